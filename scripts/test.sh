@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The test command: installs what is needed, builds everything (the native
+# tools, both Windows saver builds) and runs every test, first the unit tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite
+# on the Release build (unit, renders, benchmarks' smoke run, Wine and X11
+# end to end). Ends with CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+echo "== sanitizer build (unit tests)"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVERMIX_SANITIZE=ON -DVERMIX_WINDOWS=OFF >/dev/null
+cmake --build build/asan -j "$jobs"
+(cd build/asan && ctest -L unit --output-on-failure -j "$jobs")
+
+echo "== release build (everything)"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$jobs"
+cd build/release
+ctest --output-on-failure

@@ -1,0 +1,26 @@
+// The driver every front end calls: what a saver window does at creation and
+// on each timer tick, without the window. A front end makes the surface,
+// plays the sounds it is told to and owns the timer; the core does the rest.
+#pragma once
+
+#include "colony.h"
+#include "surface.h"
+
+namespace vermix {
+
+// At window creation, after the background is captured: seeds the random
+// source and sets up the colony. Returns the sound to start, or 0.
+int StartAnimation(Animation& animation, std::int32_t fieldWidth, std::int32_t fieldHeight,
+                   const SaverSettings& settings, Clock& clock);
+
+// One timer tick: one step, four with Turbo; with Sound on, maybe a new
+// sound. Returns the sound number to start now (701 to 703), or 0. After
+// ReleaseAnimation it does nothing and returns 0.
+int TickAnimation(Animation& animation, PixelSurface& surface);
+
+// Frees the texture at window destruction. Safe to call twice.
+void ReleaseAnimation(Animation& animation);
+
+inline bool IsAnimationReleased(const Animation& animation) { return animation.Texture == nullptr; }
+
+}  // namespace vermix

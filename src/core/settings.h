@@ -1,0 +1,13 @@
+// The saver's three options as plain values. Where they are kept (the
+// registry on Windows, command-line flags elsewhere) is a front end's affair.
+#pragma once
+
+namespace vermix {
+
+struct SaverSettings {
+    bool Desktop = true;  // run over a copy of the desktop (false: over black)
+    bool Speed = false;   // Turbo: four steps per tick (false: Normal, one)
+    bool Sound = false;   // looping sound effects
+};
+
+}  // namespace vermix

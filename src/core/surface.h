@@ -1,0 +1,19 @@
+// The only way the animation reaches a screen: two pixel operations that a
+// front end provides over a GDI window, an X11 window or an image in memory.
+#pragma once
+
+#include "colour.h"
+
+namespace vermix {
+
+struct PixelSurface {
+    virtual ~PixelSurface() = default;
+    // Paints one pixel of the visible surface at once. A point outside the
+    // surface is dropped without complaint.
+    virtual void WritePixel(int x, int y, Colour colour) = 0;
+    // The colour of the clean background at (x, y); kInvalidColour outside it
+    // (its write lands outside as well, so it has no effect).
+    virtual Colour ReadBackground(int x, int y) = 0;
+};
+
+}  // namespace vermix

@@ -115,8 +115,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!v) { result.error = bad + " (microseconds, 0 to 10000000)"; return result; }
             o.delayMicroseconds = static_cast<int>(*v);
         } else if (name == "seed") {
-            const auto v = ParseInteger(value, 0, UINT32_MAX);
-            if (!v) { result.error = bad + " (0 to 4294967295)"; return result; }
+            // The clock's range: milliseconds of a day.
+            const auto v = ParseInteger(value, 0, 86'399'999);
+            if (!v) { result.error = bad + " (milliseconds of the day, 0 to 86399999)"; return result; }
             o.seed = static_cast<std::uint32_t>(*v);
         } else if (name == "ticks") {
             const auto v = ParseInteger(value, 0, LLONG_MAX);

@@ -173,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(Renders, GoldenRender,
                          testing::Values(GoldenCase{"64x48-normal", "64x48", "1000", "60", false, false, false},
                                          GoldenCase{"200x150-turbo", "200x150", "45296789", "120", true, false, false},
                                          GoldenCase{"200x150-sound", "200x150", "86399999", "80", false, true, false},
-                                         GoldenCase{"160x120-turbo-desktop", "160x120", "0", "100", true, false, true}),
+                                         GoldenCase{"160x120-turbo-desktop", "160x120", "0", "100", true, false, true},
+                                         // Long enough for crawlers 256 and up, which put the desktop back.
+                                         GoldenCase{"96x64-turbo-desktop-long", "96x64", "31415926", "4000", true, false,
+                                                    true}),
                          [](const auto& param) {
                              std::string name = param.param.name;
                              for (char& ch : name)

@@ -27,45 +27,72 @@ void BM_BuildTexture(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTexture)->Args({512, 384})->Args({1024, 768})->Unit(benchmark::kMillisecond);
 
-// A full colony on a 1024x768 screen over a copy of the desktop, run for
-// `warmupTicks` Turbo ticks first so that the crawlers have spread out and
-// their trails have grown as they do on a real screen.
+// A full colony on a 1024x768 screen over a copy of the desktop, after
+// `warmupTicks` Turbo ticks so that the crawlers have spread out and their
+// trails have grown as they do on a real screen. Each benchmark run starts
+// from a copy of that state and runs a fixed number of ticks, so that the
+// trails measured are the trails of the warm-up, not of however many ticks
+// earlier runs added.
 struct Colony {
     Animation animation;
     MemorySurface surface{1024, 768};
 };
 
-Colony& WarmColony(int warmupTicks) {
+std::unique_ptr<Colony> NewColony() {
+    auto colony = std::make_unique<Colony>();
+    for (std::size_t i = 0; i < colony->surface.background.size(); ++i)
+        colony->surface.background[i] = Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 96);
+    colony->surface.ShowBackground();
+    SaverSettings settings;
+    settings.Desktop = true;
+    settings.Speed = true;
+    FixedClock clock(kSeed);
+    StartAnimation(colony->animation, colony->surface.width, colony->surface.height, settings, clock);
+    colony->animation.ActiveCount = kColonySize;
+    return colony;
+}
+
+const Colony& WarmColony(int warmupTicks) {
     static std::map<int, std::unique_ptr<Colony>> colonies;
     std::unique_ptr<Colony>& colony = colonies[warmupTicks];
     if (!colony) {
-        colony = std::make_unique<Colony>();
-        for (std::size_t i = 0; i < colony->surface.background.size(); ++i)
-            colony->surface.background[i] = Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 96);
-        colony->surface.ShowBackground();
-        SaverSettings settings;
-        settings.Desktop = true;
-        settings.Speed = true;
-        FixedClock clock(kSeed);
-        StartAnimation(colony->animation, colony->surface.width, colony->surface.height, settings, clock);
-        colony->animation.ActiveCount = kColonySize;
+        colony = NewColony();
         for (int tick = 0; tick < warmupTicks; ++tick) TickAnimation(colony->animation, colony->surface);
     }
     return *colony;
 }
 
+void CopyColony(const Colony& from, Colony& to) {
+    const Animation& a = from.animation;
+    Animation& b = to.animation;
+    b.random = a.random;
+    b.Crawlers = a.Crawlers;
+    b.ActiveCount = a.ActiveCount;
+    *b.Texture = *a.Texture;
+    to.surface.visible = from.surface.visible;
+}
+
+constexpr int kMeasuredTicks = 500;
+
 // One timer tick in Turbo: four steps of all 512 crawlers. 250 warm-up ticks
-// are ten seconds of a fresh saver (trails of about 7 points); 15000 are ten
+// are ten seconds of a saver (trails of 5 to 8 points); 15000 are ten
 // minutes, by when nearly every trail has reached its 100 points and each
 // move shifts 99 of them.
 void BM_TurboTick(benchmark::State& state) {
-    Colony& colony = WarmColony(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(TickAnimation(colony.animation, colony.surface));
+    const Colony& warm = WarmColony(static_cast<int>(state.range(0)));
+    static std::unique_ptr<Colony> colony = NewColony();
+    CopyColony(warm, *colony);
     double total = 0;
-    for (const CrawlerRecord& crawler : colony.animation.Crawlers) total += crawler.TrailLength;
-    state.counters["mean_trail"] = total / static_cast<double>(colony.animation.Crawlers.size());
+    for (const CrawlerRecord& crawler : colony->animation.Crawlers) total += crawler.TrailLength;
+    for (auto _ : state) benchmark::DoNotOptimize(TickAnimation(colony->animation, colony->surface));
+    state.counters["mean_trail"] = total / static_cast<double>(kColonySize);
 }
-BENCHMARK(BM_TurboTick)->ArgName("warmup_ticks")->Arg(250)->Arg(15000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurboTick)
+    ->ArgName("warmup_ticks")
+    ->Arg(250)
+    ->Arg(15000)
+    ->Iterations(kMeasuredTicks)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

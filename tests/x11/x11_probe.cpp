@@ -7,9 +7,11 @@
 //                                 waits until the window shows exactly the raw
 //                                 RGB picture in FILE; on a timeout reports the
 //                                 differing pixels and exits 1
+//   x11_probe cursor-hidden       exits 0 when the cursor shown now is invisible
 // ID is a window id (hex or decimal) or "root".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -181,6 +183,19 @@ int WaitEqual(Display* display, const char* id, const char* path, const char* se
     return 1;
 }
 
+int CursorHidden(Display* display) {
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(display, &event, &error)) return 2;
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+    if (!cursor) return 2;
+    bool visible = false;
+    for (int i = 0; i < cursor->width * cursor->height; ++i)
+        if ((cursor->pixels[i] >> 24) & 0xFF) visible = true;
+    std::fprintf(stderr, "cursor %dx%d %s\n", cursor->width, cursor->height, visible ? "visible" : "invisible");
+    XFree(cursor);
+    return visible ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +210,7 @@ int main(int argc, char** argv) {
     int status = 2;
     if (command == "window" && argc == 3) status = MakeWindow(display, argv[2]);
     else if (command == "root-pattern" && argc == 2) status = RootPattern(display);
+    else if (command == "cursor-hidden" && argc == 2) status = CursorHidden(display);
     else if (command == "snap" && argc == 4) status = SnapToFile(display, argv[2], argv[3]);
     else if (command == "wait-equal" && argc == 5) status = WaitEqual(display, argv[2], argv[3], argv[4]);
     else std::fprintf(stderr, "x11_probe: bad arguments\n");

@@ -433,6 +433,12 @@ HostEvent WaitEvent(X11Host& host, long long timeoutMicroseconds) {
         result = {HostEventKind::Exposed, event.xexpose.x, event.xexpose.y, event.xexpose.width,
                   event.xexpose.height};
         break;
+    case MapNotify:
+        // Keys end the run only if they reach the window: take the focus
+        // once it shows, as a screen saver's window does.
+        if (host.ownWindow && event.xmap.window == host.window)
+            XSetInputFocus(display, host.window, RevertToPointerRoot, CurrentTime);
+        break;
     case DestroyNotify:
         if (event.xdestroywindow.window == host.window) result.kind = HostEventKind::Closed;
         break;

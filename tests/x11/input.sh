@@ -16,6 +16,7 @@ cases=(
     "5 px on y ends it|mousemove 390 290;mousemove 100 95|ends"
     "drift from the start adds up|mousemove 101 101;mousemove 103 102;mousemove 104 104;mousemove 100 105|ends"
     "a key ends it|key a|ends"
+    "a key ends it with the pointer outside|mousemove 700 600;key a|ends"
     "a button ends it|click 1|ends"
     "a button other than the first ends it|click 3|ends"
 )

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # vermix on Xvfb shows exactly the pixels that vermix-render computes for
 # the same seed, size, background and number of ticks.
-# Usage: render_match.sh VERMIX RENDER PROBE window|root SEED WxH TICKS [OPTION...]
+# Usage: render_match.sh VERMIX RENDER PROBE window|root|own SEED WxH TICKS [OPTION...]
 #   window: a patterned window made by the test at (0, 0) of a larger screen,
 #           drawn into with -window-id; its background is the window's own
 #           pattern, what the screen showed there at start
 #   root:   the root window, patterned, drawn on with -root
+#   own:    its own window at (70, 50) of a patterned screen (-geometry); its
+#           background is the part of the screen the window covers
 # OPTIONs are vermix's (-turbo, -sound, -black); the renderer gets the same.
 source "$(dirname "$0")/lib.sh"
 vermix=$1 render=$2 probe=$3 mode=$4 seed=$5 size=$6 ticks=$7
@@ -28,6 +30,11 @@ if [ "$mode" = root ]; then
     "$probe" root-pattern
     target=root
     where=(-root)
+elif [ "$mode" = own ]; then
+    start_xvfb 1024x768
+    "$probe" root-pattern
+    target=
+    where=(-geometry "$size+70+50")
 else
     start_xvfb 1280x1024
     mkfifo "$X11_TMP/hold"
@@ -42,6 +49,10 @@ fi
 
 if $black; then
     background=()
+elif [ "$mode" = own ]; then
+    "$probe" snap root "$X11_TMP/screen.rgb"
+    convert -size 1024x768 -depth 8 "rgb:$X11_TMP/screen.rgb" -crop "$size+70+50" +repage "$X11_TMP/background.png"
+    background=(--background "$X11_TMP/background.png")
 else
     "$probe" snap "$target" "$X11_TMP/background.rgb"
     convert -size "$size" -depth 8 "rgb:$X11_TMP/background.rgb" "$X11_TMP/background.png"
@@ -53,6 +64,10 @@ PULSE_SERVER="unix:$X11_TMP/no-such-socket" "$vermix" "${where[@]}" -seed "$seed
     "${options[@]}" 2>"$X11_TMP/vermix.err" &
 vermix_pid=$!
 X11_PIDS+=($vermix_pid)
+if [ "$mode" = own ]; then
+    target=$(timeout 10 xdotool search --sync --onlyvisible --name '^vermix$' | head -n1)
+    [ -n "$target" ] || fail "vermix's window did not appear"
+fi
 
 "$render" --size "$size" --seed "$seed" --ticks "$ticks" "${render_options[@]}" "${background[@]}" \
     --out "$X11_TMP/expected.png"

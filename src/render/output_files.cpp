@@ -116,10 +116,17 @@ std::string OpenOutput(OutputSet& set, const std::string& flag, const std::strin
     hiddenName.append(destination.filename().string()).append(".XXXXXX");
     std::string name = (directory / hiddenName).string();
     InstallInterruptCleanup();
+    // An interrupt between creating the file and tracking it would leave it
+    // behind: hold signals back until it is tracked.
+    sigset_t all, previousMask;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previousMask);
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return Describe(output, errno);
+    const int createError = errno;
+    if (fd >= 0) output.cleanupSlot = TrackTemporary(name);
+    ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    if (fd < 0) return Describe(output, createError);
     output.tempPath = name;
-    output.cleanupSlot = TrackTemporary(name);
     output.path = destination.string();
     ::fchmod(fd, CreationMode());
     output.file = ::fdopen(fd, "wb");

@@ -18,7 +18,14 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t max
     return value;
 }
 
-std::string Quoted(std::string_view value) { return "'" + std::string(value) + "'"; }
+std::string Quoted(std::string_view value) {
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += '\'';
+    quoted += value;
+    quoted += '\'';
+    return quoted;
+}
 
 enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, State };
 

@@ -1,5 +1,7 @@
 #include "output_files.h"
 
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,54 @@
 
 namespace vermix::render {
 namespace {
+
+// Temporary files to remove if the run is interrupted (Ctrl-C on a long
+// render). A signal handler reaches nothing but process-wide storage and may
+// only call async-signal-safe functions, hence fixed arrays of names.
+constexpr int kCleanupSlots = 8;
+struct InterruptCleanup {
+    char paths[kCleanupSlots][PATH_MAX] = {};
+    volatile sig_atomic_t used[kCleanupSlots] = {};
+};
+InterruptCleanup interruptCleanup;
+
+extern "C" void RemoveTemporariesAndDie(int signalNumber) {
+    for (int i = 0; i < kCleanupSlots; ++i)
+        if (interruptCleanup.used[i]) ::unlink(interruptCleanup.paths[i]);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+void InstallInterruptCleanup() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        // A signal that the caller ignores (nohup) stays ignored.
+        if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporariesAndDie;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+int TrackTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kCleanupSlots; ++i)
+        if (!interruptCleanup.used[i]) {
+            std::memcpy(interruptCleanup.paths[i], path.c_str(), path.size() + 1);
+            interruptCleanup.used[i] = 1;
+            return i;
+        }
+    return -1;
+}
+
+void UntrackTemporary(int& slot) {
+    if (slot >= 0) interruptCleanup.used[slot] = 0;
+    slot = -1;
+}
 
 std::string Describe(const PendingOutput& output, int error) {
     return "cannot write " + output.flag + " '" + output.path + "': " + std::strerror(error);
@@ -25,6 +75,7 @@ void Discard(PendingOutput& output) {
         ::unlink(output.tempPath.c_str());
         output.tempPath.clear();
     }
+    UntrackTemporary(output.cleanupSlot);
 }
 
 mode_t CreationMode() {
@@ -59,9 +110,22 @@ std::string OpenOutput(OutputSet& set, const std::string& flag, const std::strin
 
     std::filesystem::path directory = destination.parent_path();
     if (directory.empty()) directory = ".";
-    std::string name = (directory / ("." + destination.filename().string() + ".XXXXXX")).string();
+    // Hidden, beside the destination so that the final rename stays on one
+    // file system.
+    std::string hiddenName(".");
+    hiddenName.append(destination.filename().string()).append(".XXXXXX");
+    std::string name = (directory / hiddenName).string();
+    InstallInterruptCleanup();
+    // An interrupt between creating the file and tracking it would leave it
+    // behind: hold signals back until it is tracked.
+    sigset_t all, previousMask;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previousMask);
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return Describe(output, errno);
+    const int createError = errno;
+    if (fd >= 0) output.cleanupSlot = TrackTemporary(name);
+    ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    if (fd < 0) return Describe(output, createError);
     output.tempPath = name;
     output.path = destination.string();
     ::fchmod(fd, CreationMode());
@@ -99,6 +163,7 @@ std::string CommitOutputs(OutputSet& set) {
             return Describe(output, error);
         }
         output.tempPath.clear();
+        UntrackTemporary(output.cleanupSlot);
     }
     set.committed = true;
     return {};

@@ -1,6 +1,7 @@
 // Output files that appear complete or not at all: each is written to a
 // temporary file beside its destination and moved into place only once every
-// output of the run has been written.
+// output of the run has been written. An interrupted run (SIGINT, SIGTERM,
+// SIGHUP) removes its temporary files before it dies.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +15,7 @@ struct PendingOutput {
     std::string path;
     std::string tempPath;
     std::FILE* file = nullptr;
+    int cleanupSlot = -1;  // where an interruption finds the temporary file
 };
 
 // All outputs of one run. Whatever has not been committed when the set is

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,27 @@ TEST_F(RenderTest, OutputsGetTheUsualFileMode) {
     struct stat info {};
     ASSERT_EQ(::stat((dir / "f.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+// Ctrl-C on a long render: the process dies of the signal and its
+// temporary files go with it.
+TEST_F(RenderTest, InterruptedRunLeavesNoFile) {
+    const std::string out = dir / "f.png", state = dir / "s.json";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(VERMIX_RENDER_BIN, VERMIX_RENDER_BIN, "--size", "640x480", "--seed", "1", "--ticks", "2000000000",
+                "--out", out.c_str(), "--state", state.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The temporary files exist from before the first tick.
+    for (int wait = 0; wait < 500 && Listing().size() < 2; ++wait) ::usleep(10000);
+    EXPECT_EQ(Listing().size(), 2u);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 
 TEST_F(RenderTest, HelpPrintsTheUsage) {

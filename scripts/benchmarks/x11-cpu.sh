@@ -48,12 +48,12 @@ measure() {
     sleep "$2"
     c1=$(cpu "$pid"); s1=$(cpu "$xvfb")
     awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v t="$2" -v hz="$hz" \
-        'BEGIN {printf "%5.1f%% %5.1f%%", 100 * c / hz / t, 100 * s / hz / t}'
+        'BEGIN {printf "%7.1f%% %7.1f%%", 100 * c / hz / t, 100 * s / hz / t}'
 }
 
 ticks_so_far() { awk '/frames per second/ {sum += $2} END {printf "%d", sum}' "$1"; }
 
-printf '%-48s %8s %8s\n' "run (1024x768, -root)" "client" "Xvfb"
+printf '%-48s %8s %8s\n' "run (1024x768, -root), share of one core" "client" "Xvfb"
 
 for speed in normal turbo; do
     flag=(); steps=1
@@ -63,7 +63,7 @@ for speed in normal turbo; do
     "$vermix" -root -seed $seed "${flag[@]}" &
     pid=$!; pids+=($pid)
     sleep 3
-    printf '%-48s %s\n' "vermix $speed, 40 ms ticks, first ${span} s" "$(measure $pid "$span" | sed 's/ /  /')"
+    printf '%-48s %s\n' "vermix $speed, 40 ms ticks, first ${span} s" "$(measure $pid "$span")"
     kill $pid; wait $pid 2>/dev/null || true
 
     # The whole colony: grown flat out, then measured per tick.
@@ -90,6 +90,6 @@ for hack in popsquares slidescreen; do
     "$exe" -root >/dev/null 2>&1 &
     pid=$!; pids+=($pid)
     sleep 3
-    printf '%-48s %s\n' "$hack (XScreenSaver), default settings" "$(measure $pid "$span" | sed 's/ /  /')"
+    printf '%-48s %s\n' "$hack (XScreenSaver), default settings" "$(measure $pid "$span")"
     kill $pid; wait $pid 2>/dev/null || true
 done

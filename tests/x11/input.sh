@@ -2,7 +2,7 @@
 # Input in vermix's own window ends it: any key, any button, and pointer
 # motion of 5 pixels or more from where the pointer was at start, the first
 # motion event excepted; 4 pixels do not. In a window handed over the way
-# XScreenSaver does it, input is left alone.
+# XScreenSaver does it, input is left alone and vermix ends with the window.
 # Usage: input.sh VERMIX PROBE
 source "$(dirname "$0")/lib.sh"
 vermix=$1 probe=$2
@@ -62,11 +62,13 @@ sleep 0.5
 kill "$pid"; wait "$pid" 2>/dev/null || true
 echo "ok: the cursor is hidden"
 
-# Under XScreenSaver the daemon watches input; the hack ignores it.
+# Under XScreenSaver the daemon watches input; the hack ignores it, and it
+# ends when the daemon's window goes away.
 mkfifo "$X11_TMP/hold"
 exec 4<>"$X11_TMP/hold"
 "$probe" window 400x300 <"$X11_TMP/hold" >"$X11_TMP/window" &
-X11_PIDS+=($!)
+window_pid=$!
+X11_PIDS+=($window_pid)
 for i in $(seq 100); do [ -s "$X11_TMP/window" ] && break; sleep 0.1; done
 XSCREENSAVER_WINDOW=$(printf '0x%x' "$(head -n1 "$X11_TMP/window")") "$vermix" -black -seed 1 &
 pid=$!
@@ -76,3 +78,8 @@ xdotool mousemove 300 250; sleep 0.2; xdotool mousemove 10 10; sleep 0.2; xdotoo
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "input ended vermix in XScreenSaver's window"
 echo "ok: XScreenSaver's window ignores input"
+
+# When the window it draws into goes away, vermix ends quietly.
+kill "$window_pid"
+wait_exit "$pid" 5 || fail "vermix did not end when its window was destroyed"
+echo "ok: ends when XScreenSaver's window goes away"

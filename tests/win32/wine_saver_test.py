@@ -310,6 +310,17 @@ class Suite:
         check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), 3),
               "the picture window is not in the foreground after the saver")
 
+    def late_ticks_and_second_close_do_no_harm(self):
+        # Two close requests and timer ticks queued behind them: the second
+        # WM_DESTROY and the ticks arrive after the texture and bitmap are
+        # gone, and the process must still end cleanly.
+        process, _ = self.start_saver("/s")
+        time.sleep(0.5)
+        saver = self.query("at", 5, 5).split()[0]
+        self.query("post", saver, "destroy", "timer", "destroy", "timer", "timer")
+        check(self.ends_within(process, 3), "the saver did not end after WM_DESTROY")
+        check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
+
     def ten_starts_leave_nothing_behind(self):
         for i in range(10):
             process, _ = self.start_saver("/s")
@@ -398,6 +409,7 @@ def main():
             suite.preview_lives_in_the_host_window,
             suite.preview_without_parent_is_a_closable_popup,
             suite.foreground_window_comes_back,
+            suite.late_ticks_and_second_close_do_no_harm,
             suite.ten_starts_leave_nothing_behind,
             suite.nt_never_asks_for_the_password,
         ]

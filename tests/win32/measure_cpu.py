@@ -10,7 +10,7 @@ X server (which does the drawing) and by the wineserver, as a percentage of
 one core, together with the number of crawler heads on the screen (white
 pixels: one per active crawler, less any that overlap). The colony grows by
 one crawler every 64 steps on average, from 64 to 512: about 29,000 steps,
-12 minutes in Normal (25 steps a second) and 5 minutes in Turbo (100).
+19 minutes in Normal (25 steps a second) and 5 minutes in Turbo (100).
 Not part of the test command: it takes minutes by design.
 """
 

@@ -172,7 +172,7 @@ class Suite:
         check(crawler > 100, f"only {crawler} crawler pixels")
         for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
             check(colour in heads, f"no {name} pixel")
-        return crawler
+        return f"{crawler} crawler pixels within {reach} px of the centre after {elapsed:.1f} s"
 
     # --- cases ----------------------------------------------------------
 
@@ -185,9 +185,10 @@ class Suite:
         check(answer[3:] == ["0", "0", str(WIDTH), str(HEIGHT)], f"the saver window does not cover the screen: {answer}")
         shot = self.session.screenshot()
         elapsed = time.monotonic() - started
-        self.check_over_picture(shot, elapsed, picture_colour)
+        note = self.check_over_picture(shot, elapsed, picture_colour)
         check(self.running(process), "the saver ended by itself")
         self.stop(process)
+        return note
 
     def desktop_off_gives_black(self):
         self.prefix.reg_add(SETTINGS_KEY, "Desktop", "REG_DWORD", 0)
@@ -195,8 +196,9 @@ class Suite:
             process, started = self.start_saver("/s")
             time.sleep(1.2)
             shot = self.session.screenshot()
-            self.check_over_picture(shot, time.monotonic() - started, lambda x, y: BLACK)
+            note = self.check_over_picture(shot, time.monotonic() - started, lambda x, y: BLACK)
             self.stop(process)
+            return note
         finally:
             self.prefix.reg_delete(SETTINGS_KEY, "Desktop")
 
@@ -218,6 +220,7 @@ class Suite:
                                            f"one step a tick ({one_step_a_tick} px)")
             check(self.running(process), "the saver with sound ended by itself")
             self.stop(process)
+            return f"reach {reach} px after {elapsed:.1f} s (one step a tick: at most {one_step_a_tick} px)"
         finally:
             self.prefix.reg_delete(SETTINGS_KEY, "Speed")
             self.prefix.reg_delete(SETTINGS_KEY, "Sound")
@@ -286,6 +289,12 @@ class Suite:
             check(self.ends_within(process, 2), "the preview did not end within 2 s of its window being destroyed")
         finally:
             kill_processes(processes_running(self.host_path))
+
+    def preview_into_a_handle_that_is_no_window_ends(self):
+        # The window cannot be created: the process ends at once, silently.
+        process, _ = self.start_saver("/p", "123456789", wait_window=False)
+        check(self.ends_within(process, 5), "a preview into no window kept running")
+        check(process.returncode == 0, f"it ended with exit code {process.returncode}")
 
     def preview_without_parent_is_a_closable_popup(self):
         # An unusable handle gives a topmost maximised popup; its field is
@@ -411,6 +420,7 @@ def main():
             suite.keys_and_buttons_end_it,
             suite.second_instance_exits_at_once,
             suite.preview_lives_in_the_host_window,
+            suite.preview_into_a_handle_that_is_no_window_ends,
             suite.preview_without_parent_is_a_closable_popup,
             suite.foreground_window_comes_back,
             suite.late_ticks_and_second_close_do_no_harm,

@@ -1,6 +1,5 @@
 #include "host/saver_host.h"
 
-#include <iterator>
 
 SaverHost& TheSaverHost() {
     static SaverHost host;

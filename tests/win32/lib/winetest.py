@@ -249,7 +249,8 @@ def cpu_seconds(pid):
 
 
 class Runner:
-    """Runs named cases, prints one line each, remembers failures. With a
+    """Runs named cases, prints one line each (with what a case returns, if
+    anything), remembers failures. With a
     session and a directory for artifacts, the last screenshot of a failed
     case is saved there as a PNG."""
 
@@ -264,7 +265,7 @@ class Runner:
         if self.session:
             self.session.last_screenshot = None
         try:
-            function(*args)
+            note = function(*args)
         except Exception as error:  # a failing case must not stop the others
             self.failures.append(name)
             print(f"FAIL {self.title}: {name} ({time.monotonic() - started:.1f} s): {error}", flush=True)
@@ -274,7 +275,8 @@ class Runner:
                 self.session.last_screenshot.save_png(path)
                 print(f"     last screenshot: {path}", flush=True)
         else:
-            print(f"ok   {self.title}: {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            detail = f": {note}" if note else ""
+            print(f"ok   {self.title}: {name} ({time.monotonic() - started:.1f} s){detail}", flush=True)
 
     def exit_code(self):
         if self.failures:

@@ -1,6 +1,5 @@
 #include "host/saver_host.h"
 
-
 SaverHost& TheSaverHost() {
     static SaverHost host;
     return host;

@@ -271,12 +271,11 @@ class Suite:
                   "the preview host did not come up")
             area = int(open(hwnd_file).read())
             process, _ = self.start_saver("/p", str(area), wait_window=False)
+            # Polled: while creation runs the child is there but not yet visible.
+            expected = ["screensaver", "58000000", "0", "0", "320", "240"]
             child = []
-            check(wait_until(lambda: child.append(self.query("child", area)) or child[-1] != "0", 10),
-                  "no saver window inside the preview area")
-            answer = child[-1].split()
-            check(answer[1:] == ["screensaver", "58000000", "0", "0", "320", "240"],
-                  f"the preview window is {answer}, not a disabled visible child filling the area")
+            found = wait_until(lambda: child.append(self.query("child", area).split()) or child[-1][1:] == expected, 10)
+            check(found, f"the preview window is {child[-1]}, not a disabled visible child filling the area")
             check(self.running(process), "the preview ended by itself")
             check(not self.saver_window_up(), "the preview opened a full-screen window")
 

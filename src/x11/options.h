@@ -1,0 +1,63 @@
+// The command line of vermix, taken the way XScreenSaver hacks take theirs:
+// every option in both "-opt" and "--opt" form. Parsing is a pure function of
+// the arguments so that every rule is tested without a display.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vermix::x11 {
+
+struct Geometry {
+    int width = 1024;
+    int height = 768;
+    int x = 0;
+    int y = 0;
+};
+
+struct Options {
+    bool black = false;   // no desktop picture: crawl over black
+    bool turbo = false;   // four steps per tick
+    bool sound = false;   // the looping sounds
+    bool fps = false;     // report frames per second on stderr
+    bool root = false;    // draw on the root window
+    bool fullscreen = false;
+    std::optional<unsigned long> windowId;     // draw into this window
+    std::optional<int> delayMicroseconds;      // unset: the default for the window's width
+    std::optional<std::uint32_t> seed;         // unset: the clock's milliseconds of the day
+    std::optional<long long> ticks;            // unset: draw for ever
+    std::optional<Geometry> geometry;          // own window's size and place
+    std::string display;                       // empty: $DISPLAY
+};
+
+struct ParseResult {
+    Options options;
+    bool help = false;   // -help: print the usage on stdout and exit 0
+    std::string error;   // non-empty: print it and the usage on stderr, exit 1
+};
+
+// Parses argv[1..] (the program name not included).
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// The usage text, for stdout after -help or stderr after a bad option.
+std::string UsageText(const std::string& programName);
+
+// A window id as XScreenSaver hands it over: "0x" hex or decimal.
+std::optional<unsigned long> ParseWindowId(const std::string& text);
+
+// "WxH" or "WxH+X+Y", width and height at least 1.
+std::optional<Geometry> ParseGeometry(const std::string& text);
+
+// Below this width a window is a preview: the whole screen is shrunk into it
+// and the animation ticks more slowly.
+constexpr int kPreviewWidthLimit = 320;
+constexpr int kNormalDelayMicroseconds = 40000;
+constexpr int kPreviewDelayMicroseconds = 70000;
+
+// The tick period for a field of the given width: the -delay given, else
+// 70 ms in a preview window and 40 ms otherwise.
+int TickDelayMicroseconds(const Options& options, int fieldWidth);
+
+}  // namespace vermix::x11

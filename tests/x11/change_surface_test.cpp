@@ -1,0 +1,148 @@
+#include "change_surface.h"
+
+#include <gtest/gtest.h>
+
+#include "test_names.h"
+
+#include "core/animation.h"
+#include "core/memory_surface.h"
+
+namespace vermix::x11 {
+namespace {
+
+// An image and a surface over it, with a background pattern.
+struct Fixture {
+    Fixture(int width, int height, PixelFormat format = {}, int padding = 3)
+        : stride(width + padding), pixels(static_cast<std::size_t>(stride) * height, 0xDEADBEEFu) {
+        std::vector<Colour> background(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                background[static_cast<std::size_t>(y) * width + x] =
+                    Rgb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x ^ y));
+        surface = std::make_unique<ChangeTrackingSurface>(PixelBuffer{pixels.data(), stride, width, height}, format,
+                                                          background);
+        surface->ShowBackground();
+    }
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x]; }
+
+    int stride;
+    std::vector<std::uint32_t> pixels;
+    std::unique_ptr<ChangeTrackingSurface> surface;
+};
+
+TEST(ChangeTrackingSurface, ShowsTheBackgroundAndReadsItBack) {
+    Fixture f(40, 30);
+    EXPECT_EQ(f.At(5, 7), 0x00050702u);  // x=5 red, y=7 green, 5^7=2 blue, in 0x00RRGGBB
+    EXPECT_EQ(f.surface->ReadBackground(5, 7), Rgb(5, 7, 2));
+    EXPECT_EQ(f.At(39, 29), 0x00271D3Au);
+    EXPECT_TRUE(f.surface->TakeChanges().empty());  // the first paint is presented whole, not as changes
+}
+
+TEST(ChangeTrackingSurface, OutsideWritesAreDroppedAndReadsInvalid) {
+    Fixture f(40, 30);
+    const auto before = f.pixels;
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {40, 0}, {0, 30}, {40, 30}, {0, 31}}) {
+        f.surface->WritePixel(x, y, Rgb(255, 255, 255));
+        EXPECT_EQ(f.surface->ReadBackground(x, y), kInvalidColour) << x << "," << y;
+    }
+    EXPECT_EQ(f.pixels, before);  // the padding past each row's end is untouched too
+    EXPECT_TRUE(f.surface->TakeChanges().empty());
+}
+
+TEST(ChangeTrackingSurface, TheFlagOfPaletteColoursDoesNotReachThePixel) {
+    Fixture f(8, 8);
+    f.surface->WritePixel(1, 1, kBodyCream);
+    EXPECT_EQ(f.At(1, 1), 0x00FFF0C0u);
+}
+
+TEST(ChangeTrackingSurface, RepaintingTheSameColourIsNoChange) {
+    Fixture f(40, 30);
+    f.surface->WritePixel(3, 4, f.surface->ReadBackground(3, 4));
+    EXPECT_TRUE(f.surface->TakeChanges().empty());
+}
+
+TEST(ChangeTrackingSurface, ChangesInOneTileGoOutAsTheirBoundingBox) {
+    Fixture f(100, 100);
+    f.surface->WritePixel(33, 40, Rgb(1, 1, 1));
+    f.surface->WritePixel(36, 38, Rgb(1, 1, 1));
+    f.surface->WritePixel(99, 99, Rgb(1, 1, 1));  // the last, partial tile
+    const auto rects = f.surface->TakeChanges();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0], (Rect{33, 38, 4, 3}));
+    EXPECT_EQ(rects[1], (Rect{99, 99, 1, 1}));
+    EXPECT_TRUE(f.surface->TakeChanges().empty());  // taken once
+    f.surface->WritePixel(0, 0, Rgb(9, 9, 9));
+    EXPECT_EQ(f.surface->TakeChanges(), (std::vector<Rect>{{0, 0, 1, 1}}));  // a tile taken is clean again
+}
+
+// Against the in-memory surface the renderer uses: the same run gives the
+// same picture, and after every tick the areas taken hold every pixel that
+// differs from what was presented before, and none is bigger than a tile.
+TEST(ChangeTrackingSurface, ARunMatchesTheMemorySurfaceAndEveryChangeIsPresented) {
+    const int width = 200, height = 150;
+    Fixture f(width, height);
+    MemorySurface memory(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) memory.background[memory.IndexOf(x, y)] = f.surface->ReadBackground(x, y);
+    memory.ShowBackground();
+
+    SaverSettings settings;
+    settings.Speed = true;
+    Animation a, b;
+    FixedClock clockA(12345), clockB(12345);
+    StartAnimation(a, width, height, settings, clockA);
+    StartAnimation(b, width, height, settings, clockB);
+    const PixelPacker packer{PixelFormat{}};
+
+    std::vector<std::uint32_t> presented = f.pixels;
+    for (int tick = 0; tick < 300; ++tick) {
+        TickAnimation(a, *f.surface);
+        TickAnimation(b, memory);
+        const auto rects = f.surface->TakeChanges();
+        for (const Rect& r : rects) {
+            ASSERT_LE(r.width, kTileSize);
+            ASSERT_LE(r.height, kTileSize);
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x)
+                    presented[static_cast<std::size_t>(y) * f.stride + x] = f.At(x, y);
+        }
+        ASSERT_EQ(presented, f.pixels) << "a changed pixel was not presented after tick " << tick;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(f.At(x, y), packer.Pack(memory.visible[memory.IndexOf(x, y)])) << x << "," << y;
+    ReleaseAnimation(a);
+    ReleaseAnimation(b);
+}
+
+struct FormatCase {
+    const char* label;
+    PixelFormat format;
+    Colour colour;
+    std::uint32_t pixel;
+    Colour back;  // what the pixel reads as
+};
+
+const FormatCase kFormats[] = {
+    {"xrgb", {0x00FF0000u, 0x0000FF00u, 0x000000FFu}, Rgb(0x12, 0x34, 0x56), 0x00123456u, Rgb(0x12, 0x34, 0x56)},
+    {"xbgr", {0x000000FFu, 0x0000FF00u, 0x00FF0000u}, Rgb(0x12, 0x34, 0x56), 0x00563412u, Rgb(0x12, 0x34, 0x56)},
+    {"rgb565 white", {0xF800u, 0x07E0u, 0x001Fu}, Rgb(255, 255, 255), 0xFFFFu, Rgb(255, 255, 255)},
+    {"rgb565 rounds", {0xF800u, 0x07E0u, 0x001Fu}, Rgb(128, 64, 0), (16u << 11) | (16u << 5), Rgb(132, 65, 0)},
+    {"30-bit", {0x3FF00000u, 0x000FFC00u, 0x000003FFu}, Rgb(255, 0, 128), (1023u << 20) | 514u, Rgb(255, 0, 128)},
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.label; }
+
+class PixelPackerTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(PixelPackerTest, PacksAndUnpacks) {
+    const FormatCase& c = GetParam();
+    const PixelPacker packer(c.format);
+    EXPECT_EQ(packer.Pack(c.colour), c.pixel);
+    EXPECT_EQ(packer.Unpack(c.pixel), c.back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PixelPackerTest, ::testing::ValuesIn(kFormats), LabelName<FormatCase>);
+
+}  // namespace
+}  // namespace vermix::x11

@@ -1,0 +1,45 @@
+// The saver's entry: one instance only, the command line, the settings, then
+// exactly one run-mode handler; when it returns the process ends.
+#include <windows.h>
+
+#include "core/command_line.h"
+#include "core/settings_store.h"
+#include "host/change_password.h"
+#include "settings/dialogs.h"
+#include "settings/win32_registry.h"
+#include "vermix2001/run_modes.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Another copy in any mode, whatever it is doing, means this one quits.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Screensaver_%G^H&J*K(:");
+    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return 0;
+    }
+
+    const vermix::StartupValues startup = vermix::ParseCommandLine(
+        GetCommandLineA(), [] { return reinterpret_cast<std::intptr_t>(GetForegroundWindow()); });
+    const HWND parent = reinterpret_cast<HWND>(startup.parentWindow);
+
+    vermix::Win32Registry registry;
+    vermix::SaverSettings settings;
+    vermix::LoadSettings(registry, settings);
+
+    switch (startup.mode) {
+        case vermix::RunMode::Configure:
+            RunConfigure(instance, parent, settings, registry);
+            break;
+        case vermix::RunMode::ChangePassword:
+            ChangePassword(parent);
+            break;
+        case vermix::RunMode::Preview:
+            RunPreview(instance, parent, settings);
+            break;
+        case vermix::RunMode::Saver:
+            RunSaver(instance, settings);
+            break;
+        case vermix::RunMode::None:
+            break;
+    }
+    return 0;
+}

@@ -7,6 +7,12 @@
 //
 //   window          create a visible top-level window of our own and make it
 //                   the foreground window; prints "window H"
+//   other           create a second window and make it the foreground
+//                   window instead; owners print it as "other"
+//   backdrop        cover the screen with a white window (a desktop picture
+//                   that is not black)
+//   record FILE ARG...  append the ARGs as one line to FILE and end (used as
+//                   the registered browser, to see which page is opened)
 //   start CMDLINE   start a process; "%W" in CMDLINE becomes our window's
 //                   handle in decimal
 //   dialog          wait for the started process's settings dialog; prints
@@ -17,11 +23,13 @@
 //   press ID        the same, posted (for buttons that open a modal box)
 //   about           wait for the about box; prints "about-owner settings|H"
 //                   and "settings-enabled 0|1"
-//   about-click ID  clicks a control of the about box and waits until it has
-//                   been handled; prints "about-open 0|1", "settings-open 0|1"
-//                   and "settings-enabled 0|1"
+//   about-click ID  clicks a control of the about box, expecting it to close;
+//                   prints as status
+//   about-press ID  clicks a control of the about box, nothing printed
+//   status          prints "about-open 0|1", "settings-open 0|1" and
+//                   "settings-enabled 0|1"
 //   close           post WM_CLOSE to the settings dialog
-//   about-close     post WM_CLOSE to the about box; prints as about-click
+//   about-close     post WM_CLOSE to the about box; prints as status
 //   hold PATH       print "holding" and wait until the file PATH exists (the
 //                   test script uses it to type keys with xdotool)
 //   wait-exit       wait for the started process to end; prints "exit CODE"
@@ -43,6 +51,7 @@ constexpr DWORD kWaitMs = 15000;
 
 struct Probe {
     HWND window = nullptr;
+    HWND other = nullptr;
     PROCESS_INFORMATION process{};
     bool started = false;
     HWND settings = nullptr;
@@ -129,6 +138,8 @@ void SayOwner(const Probe& probe, const char* label, HWND owner) {
         Say(std::string(label) + " none");
     } else if (owner == probe.window) {
         Say(std::string(label) + " self");
+    } else if (owner == probe.other) {
+        Say(std::string(label) + " other");
     } else if (owner == probe.settings) {
         Say(std::string(label) + " settings");
     } else {
@@ -147,26 +158,59 @@ void Click(Probe& probe, HWND dialog, int id, bool wait) {
     }
 }
 
-void SayAboutClosed(const Probe& probe) {
+// Waits (a little) for the about box to be gone after it was ended.
+void WaitAboutGone(const Probe& probe) {
     for (int i = 0; i < 60 && IsWindow(probe.about); ++i) Pump(50);
+}
+
+void SayDialogs(const Probe& probe) {
     Say(std::string("about-open ") + (IsWindow(probe.about) ? "1" : "0"));
     Say(std::string("settings-open ") + (IsWindowVisible(probe.settings) ? "1" : "0"));
     Say(std::string("settings-enabled ") + (IsWindowEnabled(probe.settings) ? "1" : "0"));
 }
 
-void CreateOwnWindow(Probe& probe) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = OwnerWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = "VermixProbeOwner";
-    RegisterClassA(&wc);
-    probe.window = CreateWindowExA(0, wc.lpszClassName, "probe owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320,
-                                   240, nullptr, nullptr, wc.hInstance, nullptr);
-    SetForegroundWindow(probe.window);
+// A plain white top-level window, made the foreground window.
+HWND CreateForegroundWindow(const char* title, DWORD style, int x, int y, int width, int height) {
+    static const char* const kClass = "VermixProbeWindow";
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = OwnerWindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = kClass;
+        RegisterClassA(&wc);
+        registered = true;
+    }
+    HWND hwnd = CreateWindowExA(0, kClass, title, style | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(hwnd);
     Pump(300);
+    return hwnd;
+}
+
+void CreateOwnWindow(Probe& probe) {
+    probe.window = CreateForegroundWindow("probe owner", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240);
     Say("window " + Handle(probe.window));
     SayOwner(probe, "foreground", GetForegroundWindow());
+}
+
+void CreateOtherWindow(Probe& probe) {
+    probe.other = CreateForegroundWindow("probe other", WS_OVERLAPPEDWINDOW, 400, 0, 320, 240);
+    SayOwner(probe, "foreground", GetForegroundWindow());
+}
+
+void CreateBackdrop() {
+    CreateForegroundWindow("probe backdrop", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           GetSystemMetrics(SM_CYSCREEN));
+}
+
+void Record(int argc, char** argv, int first) {
+    if (first >= argc) return;
+    if (FILE* out = std::fopen(argv[first], "a")) {
+        for (int i = first + 1; i < argc; ++i) std::fprintf(out, i + 1 < argc ? "%s " : "%s\n", argv[i]);
+        std::fclose(out);
+    }
 }
 
 void Start(Probe& probe, std::string commandLine) {
@@ -221,6 +265,13 @@ int main(int argc, char** argv) {
         };
         if (action == "window") {
             CreateOwnWindow(probe);
+        } else if (action == "other") {
+            CreateOtherWindow(probe);
+        } else if (action == "backdrop") {
+            CreateBackdrop();
+        } else if (action == "record") {
+            Record(argc, argv, i + 1);
+            return 0;
         } else if (action == "start") {
             Start(probe, next());
         } else if (action == "dialog") {
@@ -239,14 +290,18 @@ int main(int argc, char** argv) {
             Say(std::string("settings-enabled ") + (IsWindowEnabled(probe.settings) ? "1" : "0"));
         } else if (action == "about-click") {
             Click(probe, probe.about, std::atoi(next().c_str()), true);
-            SayAboutClosed(probe);
+            WaitAboutGone(probe);
+            SayDialogs(probe);
+        } else if (action == "about-press") {
+            Click(probe, probe.about, std::atoi(next().c_str()), true);
         } else if (action == "close") {
             PostMessageA(probe.settings, WM_CLOSE, 0, 0);
         } else if (action == "about-close") {
             PostMessageA(probe.about, WM_CLOSE, 0, 0);
-            SayAboutClosed(probe);
+            WaitAboutGone(probe);
+            SayDialogs(probe);
         } else if (action == "status") {
-            SayAboutClosed(probe);
+            SayDialogs(probe);
         } else if (action == "hold") {
             Hold(probe, next());
         } else if (action == "wait-exit") {

@@ -10,10 +10,10 @@
 namespace vermix {
 
 struct MemorySurface final : PixelSurface {
-    MemorySurface(int width, int height)
-        : width(width), height(height),
-          visible(static_cast<std::size_t>(width) * height, Rgb(0, 0, 0)),
-          background(static_cast<std::size_t>(width) * height, Rgb(0, 0, 0)) {}
+    MemorySurface(int surfaceWidth, int surfaceHeight)
+        : width(surfaceWidth), height(surfaceHeight),
+          visible(static_cast<std::size_t>(surfaceWidth) * surfaceHeight, Rgb(0, 0, 0)),
+          background(static_cast<std::size_t>(surfaceWidth) * surfaceHeight, Rgb(0, 0, 0)) {}
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     std::size_t IndexOf(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }

@@ -17,8 +17,8 @@ std::int32_t RoundHalfEven(double value);
 
 // Adds octaves first..last (each 0 to 7, steps 2^o) of noise over columns
 // 0..width and rows 0..height (both inclusive; width <= 1024, height <= 768)
-// into `texture`. Returns the work grid, which the caller reuses.
-TextureGrid GenerateNoise(RandomSource& random, int firstOctave, int lastOctave, int width, int height,
+// into `texture`, which must hold 0 there (or a sum to add to).
+void GenerateNoise(RandomSource& random, int firstOctave, int lastOctave, int width, int height,
                           TextureGrid& texture);
 
 }  // namespace vermix

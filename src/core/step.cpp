@@ -1,0 +1,107 @@
+#include "step.h"
+
+#include <algorithm>
+
+namespace vermix {
+
+namespace {
+
+constexpr DirectionDelta kDirections[8] = {
+    {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0},
+};
+
+// Crawlers up to this number paint flesh behind them; later ones restore
+// the background.
+constexpr int kLastFleshCrawler = 255;
+constexpr std::uint32_t kGrowthChance = 500;
+constexpr std::uint32_t kRecruitChance = 64;
+
+Colour TextureColour(const Animation& animation, int x, int y) {
+    const PaletteEntry& entry = TheFleshPalette()[animation.Texture->at(x, y)];
+    return Rgb(entry.red, entry.green, entry.blue);
+}
+
+// Erases the two pixels of the tail: with the texture, shifted by the
+// crawler's offset so that neighbouring crawlers paint different patterns,
+// or with the clean background.
+void EraseTail(const Animation& animation, int k, const CrawlerRecord& crawler, PixelSurface& surface) {
+    const int tx = crawler.TailX;
+    const int ty = crawler.TailY;
+    if (k <= kLastFleshCrawler) {
+        // An empty field has no texture to sample; its pixels would be
+        // dropped anyway.
+        if (animation.GridWidth <= 0 || animation.GridHeight <= 0) return;
+        const int offset = k / 32;
+        const int u = (tx + offset) % animation.GridWidth;
+        surface.WritePixel(tx, ty, TextureColour(animation, u, (ty + offset) % animation.GridHeight));
+        surface.WritePixel(tx, ty + 1, TextureColour(animation, u, (ty + 1 + offset) % animation.GridHeight));
+    } else {
+        surface.WritePixel(tx, ty, surface.ReadBackground(tx, ty));
+        surface.WritePixel(tx, ty + 1, surface.ReadBackground(tx, ty + 1));
+    }
+}
+
+// Moves the head one pixel and the body after it; returns false when the
+// edge of the field cancels the whole move.
+bool Move(Animation& animation, CrawlerRecord& crawler) {
+    const DirectionDelta delta = DeltaOf(crawler.Direction);
+    // The far bounds themselves are allowed: one past the last visible
+    // column and row, where the head is out of sight.
+    const int nx = std::clamp(crawler.HeadX + delta.dx, 0, animation.FieldWidth);
+    const int ny = std::clamp(crawler.HeadY + delta.dy, 0, animation.FieldHeight);
+    if (nx == crawler.HeadX && ny == crawler.HeadY) return false;
+
+    const int length = crawler.TrailLength;
+    crawler.TailX = crawler.TrailX[length - 1];
+    crawler.TailY = crawler.TrailY[length - 1];
+    std::copy_backward(crawler.TrailX.begin(), crawler.TrailX.begin() + length - 1, crawler.TrailX.begin() + length);
+    std::copy_backward(crawler.TrailY.begin(), crawler.TrailY.begin() + length - 1, crawler.TrailY.begin() + length);
+    crawler.TrailX[0] = crawler.HeadX;
+    crawler.TrailY[0] = crawler.HeadY;
+    crawler.HeadX = nx;
+    crawler.HeadY = ny;
+
+    // Growing keeps the point just dropped: the tail stays put at the next
+    // move and the body is one point longer.
+    if (length < kMaxTrail && Random(animation.random, kGrowthChance) == 0) {
+        crawler.TrailX[length] = crawler.TailX;
+        crawler.TrailY[length] = crawler.TailY;
+        crawler.TrailLength = length + 1;
+    }
+    return true;
+}
+
+// One step anticlockwise, straight on or one step clockwise.
+void Turn(Animation& animation, CrawlerRecord& crawler) {
+    int direction = crawler.Direction + static_cast<int>(Random(animation.random, 3)) - 1;
+    if (direction == 0) direction = 8;
+    if (direction == 9) direction = 1;
+    crawler.Direction = static_cast<std::uint8_t>(direction);
+}
+
+}  // namespace
+
+DirectionDelta DeltaOf(int direction) {
+    if (direction < 1 || direction > 8) return {0, 0};
+    return kDirections[direction - 1];
+}
+
+void StepColony(Animation& animation, PixelSurface& surface) {
+    if (!animation.Texture) return;
+    const int active = animation.ActiveCount;
+    for (int k = 1; k <= active; ++k) {
+        CrawlerRecord& crawler = animation.Crawlers[k - 1];
+        EraseTail(animation, k, crawler, surface);
+        surface.WritePixel(crawler.HeadX, crawler.HeadY + 1, kUnderBrown);
+        surface.WritePixel(crawler.HeadX, crawler.HeadY, kBodyCream);
+        Move(animation, crawler);
+        surface.WritePixel(crawler.HeadX, crawler.HeadY, kHeadWhite);
+        surface.WritePixel(crawler.TailX, crawler.TailY, kBodyCream);
+        Turn(animation, crawler);
+    }
+    if (Random(animation.random, kRecruitChance) == 0 && animation.ActiveCount < kColonySize) {
+        ++animation.ActiveCount;
+    }
+}
+
+}  // namespace vermix

@@ -1,0 +1,124 @@
+#include "core/animation.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/memory_surface.h"
+#include "core/step.h"
+#include "test_support.h"
+
+namespace vermix {
+namespace {
+
+SaverSettings With(bool turbo, bool sound) {
+    SaverSettings settings;
+    settings.Speed = turbo;
+    settings.Sound = sound;
+    return settings;
+}
+
+struct Session {
+    Session(int width, int height, SaverSettings settings, std::uint32_t seed = 60000)
+        : clock(seed), surface(width, height) {
+        firstSound = StartAnimation(animation, width, height, settings, clock);
+        surface.ShowBackground();
+    }
+    FixedClock clock;
+    Animation animation;
+    MemorySurface surface;
+    int firstSound;
+};
+
+TEST(TickAnimation, TurboIsFourSteps) {
+    Session turbo(160, 120, With(true, false));
+    Session normal(160, 120, With(false, false));
+    for (int tick = 0; tick < 30; ++tick) {
+        EXPECT_EQ(TickAnimation(turbo.animation, turbo.surface), 0);
+        for (int i = 0; i < 4; ++i) StepColony(normal.animation, normal.surface);
+    }
+    EXPECT_EQ(turbo.animation.random.state, normal.animation.random.state);
+    EXPECT_EQ(turbo.surface.visible, normal.surface.visible);
+}
+
+TEST(TickAnimation, WithSoundSometimesPicksANewOne) {
+    Session sound(160, 120, With(false, true));
+    Session silent(160, 120, With(false, false));
+    silent.animation.random = sound.animation.random;  // the first sound's draw aside, the same
+    std::set<int> changes;
+    for (int tick = 0; tick < 300; ++tick) {
+        const int picked = TickAnimation(sound.animation, sound.surface);
+        TickAnimation(silent.animation, silent.surface);
+        RandomSource& replica = silent.animation.random;
+        const int expected = Random(replica, 10) == 0 ? 701 + static_cast<int>(Random(replica, 3)) : 0;
+        ASSERT_EQ(picked, expected) << "tick " << tick;
+        ASSERT_EQ(sound.animation.random.state, replica.state);
+        if (picked != 0) changes.insert(picked);
+    }
+    EXPECT_EQ(changes, (std::set<int>{701, 702, 703}));
+    EXPECT_EQ(sound.surface.visible, silent.surface.visible) << "sound does not change the picture";
+}
+
+TEST(TickAnimation, DoesNothingBeforeTheStartOrAfterTheRelease) {
+    Animation idle;
+    MemorySurface surface(10, 10);
+    EXPECT_EQ(TickAnimation(idle, surface), 0);
+
+    Session run(64, 48, With(true, true));
+    ReleaseAnimation(run.animation);
+    ReleaseAnimation(run.animation);  // a second close request
+    const std::uint32_t state = run.animation.random.state;
+    const std::vector<Colour> before = run.surface.visible;
+    for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(TickAnimation(run.animation, run.surface), 0);
+    EXPECT_EQ(run.animation.random.state, state);
+    EXPECT_EQ(run.surface.visible, before);
+}
+
+TEST(StartAnimation, TheSameClockGivesTheSameRun) {
+    Session first(200, 150, With(false, false), 12345678);
+    Session second(200, 150, With(false, false), 12345678);
+    Session other(200, 150, With(false, false), 12345679);
+    for (int tick = 0; tick < 50; ++tick) {
+        TickAnimation(first.animation, first.surface);
+        TickAnimation(second.animation, second.surface);
+        TickAnimation(other.animation, other.surface);
+    }
+    EXPECT_EQ(first.surface.visible, second.surface.visible);
+    EXPECT_NE(first.surface.visible, other.surface.visible);
+}
+
+TEST(StartAnimation, CrawlersSpreadFromTheCentreInTheirColours) {
+    Session run(200, 150, With(false, false));
+    for (int tick = 0; tick < 40; ++tick) TickAnimation(run.animation, run.surface);
+    int heads = 0, painted = 0;
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const Colour c = run.surface.visible[run.surface.IndexOf(x, y)];
+            heads += c == (kHeadWhite & 0xFFFFFF);
+            if (c != 0) {
+                ++painted;
+                EXPECT_LE(std::abs(x - 100), 41) << "no further than the ticks allow";
+                EXPECT_LE(std::abs(y - 75), 42);
+            }
+        }
+    }
+    EXPECT_GT(heads, 10);
+    EXPECT_GT(painted, 200);
+}
+
+TEST(MemorySurface, DropsWritesOutsideAndReadsInvalidThere) {
+    MemorySurface surface(4, 3);
+    surface.background[surface.IndexOf(3, 2)] = Rgb(9, 8, 7);
+    surface.WritePixel(4, 0, kHeadWhite);
+    surface.WritePixel(0, 3, kHeadWhite);
+    surface.WritePixel(-1, 0, kHeadWhite);
+    EXPECT_EQ(surface.visible, std::vector<Colour>(12, 0));
+    surface.WritePixel(1, 1, kBodyCream);
+    EXPECT_EQ(surface.visible[surface.IndexOf(1, 1)], Rgb(255, 240, 192)) << "palette flag dropped";
+    EXPECT_EQ(surface.ReadBackground(3, 2), Rgb(9, 8, 7));
+    EXPECT_EQ(surface.ReadBackground(4, 2), kInvalidColour);
+    EXPECT_EQ(surface.ReadBackground(3, 3), kInvalidColour);
+}
+
+}  // namespace
+}  // namespace vermix

@@ -1,0 +1,47 @@
+#include <cstdint>
+
+#include "host/saver_host.h"
+#include "settings/win32_registry.h"
+
+namespace {
+
+using VerifyScreenSavePwdFn = BOOL(WINAPI*)(HWND);
+
+struct Win32PasswordLibrary final : vermix::PasswordLibrary {
+    explicit Win32PasswordLibrary(HMODULE loaded) : module(loaded) {}
+    ~Win32PasswordLibrary() override { FreeLibrary(module); }
+    Win32PasswordLibrary(const Win32PasswordLibrary&) = delete;
+    Win32PasswordLibrary& operator=(const Win32PasswordLibrary&) = delete;
+
+    bool FindVerifier() override {
+        verify = reinterpret_cast<VerifyScreenSavePwdFn>(
+            reinterpret_cast<void*>(GetProcAddress(module, "VerifyScreenSavePwd")));
+        return verify != nullptr;
+    }
+    bool Verify() override { return verify(TheSaverHost().saverWindow) != FALSE; }
+
+    HMODULE module;
+    VerifyScreenSavePwdFn verify = nullptr;
+};
+
+struct Win32CloseSystem final : vermix::CloseSystem {
+    vermix::Registry& CurrentUser() override { return registry; }
+    std::unique_ptr<vermix::PasswordLibrary> LoadPasswordLibrary() override {
+        const HMODULE module = LoadLibraryA("PASSWORD.CPL");
+        // Handles of 32 or less are the old failure codes.
+        if (reinterpret_cast<std::uintptr_t>(module) <= 32) return nullptr;
+        return std::make_unique<Win32PasswordLibrary>(module);
+    }
+    void ShowCursor(bool show) override { ::ShowCursor(show ? TRUE : FALSE); }
+    void ResetMouse() override { ResetMouseTracking(); }
+    void PostClose() override { PostMessageA(TheSaverHost().saverWindow, WM_DESTROY, 0, 0); }
+
+    vermix::Win32Registry registry;
+};
+
+}  // namespace
+
+bool VerifyClose() {
+    Win32CloseSystem system;
+    return vermix::VerifyClose(TheSaverHost().isWinNT, system);
+}

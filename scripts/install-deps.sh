@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev nlohmann-json3-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386
-  xvfb xdotool x11-utils imagemagick icoutils sox
+  xvfb xdotool x11-utils imagemagick icoutils sox python3
   libx11-dev libxext-dev libpulse-dev
 )
 

@@ -30,8 +30,10 @@
 //                   "settings-enabled 0|1"
 //   close           post WM_CLOSE to the settings dialog
 //   about-close     post WM_CLOSE to the about box; prints as status
-//   hold PATH       print "holding" and wait until the file PATH exists (the
-//                   test script uses it to type keys with xdotool)
+//   about-sysclose  post the system menu's Close to the about box; the same
+//   hold PATH       print "running 0|1" (whether the started process is still
+//                   running), then "holding", and wait until the file PATH
+//                   exists (the test script types keys or takes a screenshot)
 //   wait-exit       wait for the started process to end; prints "exit CODE"
 //                   and, when we have a window, "window-enabled 0|1"
 //   sleep MS
@@ -242,6 +244,9 @@ void WaitExit(Probe& probe) {
 }
 
 void Hold(Probe& probe, const std::string& path) {
+    if (probe.started) {
+        Say(std::string("running ") + (WaitForSingleObject(probe.process.hProcess, 0) == WAIT_TIMEOUT ? "1" : "0"));
+    }
     Say("holding");
     const DWORD start = GetTickCount();
     while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -296,8 +301,12 @@ int main(int argc, char** argv) {
             Click(probe, probe.about, std::atoi(next().c_str()), true);
         } else if (action == "close") {
             PostMessageA(probe.settings, WM_CLOSE, 0, 0);
-        } else if (action == "about-close") {
-            PostMessageA(probe.about, WM_CLOSE, 0, 0);
+        } else if (action == "about-close" || action == "about-sysclose") {
+            if (action == "about-close") {
+                PostMessageA(probe.about, WM_CLOSE, 0, 0);
+            } else {
+                PostMessageA(probe.about, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
             WaitAboutGone(probe);
             SayDialogs(probe);
         } else if (action == "status") {

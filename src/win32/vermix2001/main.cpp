@@ -5,11 +5,14 @@
 #include "core/command_line.h"
 #include "core/settings_store.h"
 #include "host/change_password.h"
+#include "host/saver_host.h"
 #include "settings/dialogs.h"
 #include "settings/win32_registry.h"
 #include "vermix2001/run_modes.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    InitSaverHost(instance);
+
     // Another copy in any mode, whatever it is doing, means this one quits.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, "Screensaver_%G^H&J*K(:");
     if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -33,10 +36,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             ChangePassword(parent);
             break;
         case vermix::RunMode::Preview:
-            RunPreview(instance, parent, settings);
+            RunPreview(parent, settings);
             break;
         case vermix::RunMode::Saver:
-            RunSaver(instance, settings);
+            RunSaver(settings);
             break;
         case vermix::RunMode::None:
             break;

@@ -7,8 +7,8 @@
 
 // Draws the animation inside `parent` (the display settings' preview area),
 // or in a full-screen popup when parent is 0, until the window is destroyed.
-void RunPreview(HINSTANCE instance, HWND parent, const vermix::SaverSettings& settings);
+void RunPreview(HWND parent, const vermix::SaverSettings& settings);
 
 // The full-screen saver, until input closes it; then the cursor and the
 // previously active window come back.
-void RunSaver(HINSTANCE instance, const vermix::SaverSettings& settings);
+void RunSaver(const vermix::SaverSettings& settings);

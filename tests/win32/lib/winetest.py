@@ -1,0 +1,267 @@
+"""A small harness for end-to-end tests of Windows programs under Wine on Xvfb.
+
+It starts a private Xvfb (on a display it picks itself), makes Wine prefixes
+under a temporary directory (each made once and reused by every case of a
+run), runs programs in them, sets registry values with `wine reg`, drives
+input with xdotool and reads the screen back as pixels. Everything it starts
+it also stops: Xvfb by its process id, Wine with `wineserver -k` for the
+prefix. Only the Python standard library is used.
+
+    with Session() as session:
+        prefix = session.prefix("x86_64")
+        saver = prefix.start([prefix.windows_path(scr), "/s"])
+        shot = session.screenshot()
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+WINE_ARCH = {"i686": "win32", "x86_64": "win64"}
+
+
+class TestFailure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def wait_until(predicate, timeout, interval=0.05):
+    """Polls predicate until it is true or timeout seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if predicate():
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(interval)
+
+
+class Image:
+    """An RGB screenshot: pixel(x, y) -> (r, g, b)."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.data[i], self.data[i + 1], self.data[i + 2]
+
+    def pixels(self, left=0, top=0, width=None, height=None):
+        """Yields (x, y, (r, g, b)) over a rectangle (the whole image by default)."""
+        width = self.width - left if width is None else width
+        height = self.height - top if height is None else height
+        for y in range(top, top + height):
+            row = (y * self.width + left) * 3
+            for x in range(left, left + width):
+                i = row + (x - left) * 3
+                yield x, y, (self.data[i], self.data[i + 1], self.data[i + 2])
+
+    def save_png(self, path):
+        subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "rgb:-", path],
+                       input=self.data, check=True)
+
+
+class Xvfb:
+    def __init__(self, width, height):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class WinePrefix:
+    """A fresh Wine prefix of one architecture on the session's display."""
+
+    def __init__(self, session, arch):
+        self.session = session
+        self.arch = arch
+        self.path = os.path.join(session.root, f"prefix-{arch}")
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": self.path,
+            "WINEARCH": WINE_ARCH[arch],
+            "DISPLAY": session.display,
+            "WINEDEBUG": "-all",
+            # No Mono or Gecko installer dialogs while the prefix is made.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        self.wait_idle()
+        # Without a window manager, Wine's "managed" windows keep the size
+        # they were created with; unmanaged ones are sized as Windows would.
+        self.reg_add(r"HKCU\Software\Wine\X11 Driver", "Managed", "REG_SZ", "N")
+
+    def windows_path(self, unix_path):
+        return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+    def start(self, args, extra_env=None, **kwargs):
+        """Starts a Windows program (args[0] a Windows path); returns the Popen."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        return subprocess.Popen(["wine", *args], env=env, **kwargs)
+
+    def run(self, args, timeout=60, extra_env=None):
+        """Runs a Windows console program to its end; returns its standard output."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        done = subprocess.run(["wine", *args], env=env, capture_output=True, timeout=timeout)
+        return done.stdout.decode(errors="replace")
+
+    def reg_add(self, key, name, kind, data):
+        subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", str(data), "/f"],
+                       env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def reg_delete(self, key, name=None):
+        """Deletes a value (or the whole key); a missing one is not an error."""
+        args = ["wine", "reg", "delete", key] + (["/v", name] if name else []) + ["/f"]
+        subprocess.run(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def reg_query(self, key):
+        done = subprocess.run(["wine", "reg", "query", key], env=self.env, capture_output=True)
+        return done.returncode, done.stdout.decode(errors="replace")
+
+    def wait_idle(self):
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)
+
+    def kill(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Session:
+    """One Xvfb and a temporary directory; prefixes made on demand, once."""
+
+    def __init__(self, width=1024, height=768, keep=False):
+        self.width, self.height, self.keep = width, height, keep
+        self.root = tempfile.mkdtemp(prefix="vermix-wine-")
+        self.xvfb = Xvfb(width, height)
+        self.display = self.xvfb.display
+        self.prefixes = {}
+        self.last_screenshot = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        for prefix in self.prefixes.values():
+            prefix.kill()
+        self.xvfb.stop()
+        if not self.keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def prefix(self, arch):
+        if arch not in self.prefixes:
+            self.prefixes[arch] = WinePrefix(self, arch)
+        return self.prefixes[arch]
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env={**os.environ, "DISPLAY": self.display}, check=True)
+
+    def screenshot(self):
+        """The whole screen now; also kept as last_screenshot (saved on failure)."""
+        data = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "rgb:-"],
+                              capture_output=True, check=True).stdout
+        check(len(data) == self.width * self.height * 3, f"screenshot of {len(data)} bytes")
+        self.last_screenshot = Image(self.width, self.height, data)
+        return self.last_screenshot
+
+    def x_windows(self):
+        """The top-level X windows as lines of `xwininfo -root -tree`."""
+        return subprocess.run(["xwininfo", "-root", "-tree"], env={**os.environ, "DISPLAY": self.display},
+                              capture_output=True, check=True).stdout.decode(errors="replace")
+
+
+def processes_mentioning(text):
+    """Process ids whose command line contains text (to find leftovers)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace")
+            with open(f"/proc/{entry}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if text in cmdline and state != "Z":
+            found.append(int(entry))
+    return found
+
+
+def cpu_seconds(pid):
+    """User plus system CPU time of a process, in seconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+class Runner:
+    """Runs named cases, prints one line each, remembers failures. With a
+    session and a directory for artifacts, the last screenshot of a failed
+    case is saved there as a PNG."""
+
+    def __init__(self, title, session=None, artifacts=None):
+        self.title = title
+        self.session = session
+        self.artifacts = artifacts
+        self.failures = []
+
+    def case(self, name, function, *args):
+        started = time.monotonic()
+        if self.session:
+            self.session.last_screenshot = None
+        try:
+            function(*args)
+        except Exception as error:  # a failing case must not stop the others
+            self.failures.append(name)
+            print(f"FAIL {self.title}: {name} ({time.monotonic() - started:.1f} s): {error}", flush=True)
+            if self.session and self.session.last_screenshot and self.artifacts:
+                os.makedirs(self.artifacts, exist_ok=True)
+                path = os.path.join(self.artifacts, name.replace(" ", "_") + ".png")
+                self.session.last_screenshot.save_png(path)
+                print(f"     last screenshot: {path}", flush=True)
+        else:
+            print(f"ok   {self.title}: {name} ({time.monotonic() - started:.1f} s)", flush=True)
+
+    def exit_code(self):
+        if self.failures:
+            print(f"{len(self.failures)} failed: {', '.join(self.failures)}", flush=True)
+            return 1
+        return 0

@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""End-to-end tests of vermix2001.scr under Wine on Xvfb, for one build.
+
+Usage: wine_saver_test.py --arch i686|x86_64 --bin DIR [--keep]
+
+DIR is the cross build's output directory: vermix2001.scr, the test programs
+(test_picture.exe, test_query.exe, test_preview_host.exe) and
+standins/PASSWORD.CPL. One Xvfb and one Wine prefix serve every case. The
+screen holds a known four-colour picture (test_picture.exe) that the saver
+must capture; crawler pixels are told from it by colour.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from winetest import Runner, Session, check, processes_mentioning, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]  # as in test_colours.h
+BLACK = (0, 0, 0)
+HEAD_WHITE, BODY_CREAM, UNDER_BROWN = (255, 255, 255), (255, 240, 192), (128, 64, 0)
+SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+APP_DEFAULTS_KEY = r"HKCU\Software\Wine\AppDefaults\vermix2001.scr"
+START_X, START_Y = 500, 400  # where the pointer rests when a saver starts
+SAVER_PERIOD, PREVIEW_PERIOD = 0.040, 0.070
+
+
+def flesh_palette():
+    palette = [(j, 0, 0) for j in range(64)]
+    palette += [(64 + 2 * j, 0, 0) for j in range(64)]
+    palette += [(192 + j, j, j // 2) for j in range(64)]
+    palette += [(255, 255 - 4 * j, 224 - 4 * j) for j in range(32)]
+    palette += [(255, 128 + 2 * j, 96 + 3 * j) for j in range(32)]
+    return palette
+
+
+CRAWLER_COLOURS = set(flesh_palette()) | {HEAD_WHITE, BODY_CREAM, UNDER_BROWN}
+
+
+def picture_colour(x, y, width=WIDTH, height=HEIGHT):
+    return PICTURE[(1 if x >= width // 2 else 0) + (2 if y >= height // 2 else 0)]
+
+
+class Suite:
+    def __init__(self, session, arch, bin_dir):
+        self.session = session
+        self.arch = arch
+        self.prefix = session.prefix(arch)
+        # The saver runs from a directory of its own, where a test may put
+        # the stand-in PASSWORD.CPL (the first place LoadLibrary looks).
+        self.bin = session.path(f"bin-{arch}")
+        os.makedirs(self.bin)
+        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe"):
+            shutil.copy(os.path.join(bin_dir, name), self.bin)
+        self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
+        self.scr = self.win(os.path.join(self.bin, "vermix2001.scr"))
+        self.answer_file = session.path(f"answer-{arch}")
+        self.password_log = session.path(f"password-{arch}.log")
+        self.password_env = {"VERMIX_PASSWORD_ANSWER": self.win(self.answer_file),
+                             "VERMIX_PASSWORD_LOG": self.win(self.password_log)}
+        self.started = []
+
+        # On the NT family the saver must never ask, even when the system
+        # wants a password and a password library is there to ask.
+        self.put_password_library(True)
+        self.set_answer(False)
+        self.prefix.reg_add(DESKTOP_KEY, "ScreenSaveUsePassword", "REG_DWORD", 1)
+
+        picture_hwnd_file = session.path(f"picture-{arch}.txt")
+        self.picture = self.prefix.start([self.win(os.path.join(self.bin, "test_picture.exe")),
+                                          self.win(picture_hwnd_file)])
+        check(wait_until(lambda: os.path.exists(picture_hwnd_file) and os.path.getsize(picture_hwnd_file) > 0, 30),
+              "the test picture did not come up")
+        self.picture_hwnd = int(open(picture_hwnd_file).read())
+        check(wait_until(lambda: self.screen_shows_picture(), 10), "the test picture is not on the screen")
+
+    # --- helpers -------------------------------------------------------
+
+    def win(self, path):
+        return self.prefix.windows_path(path)
+
+    def put_password_library(self, present):
+        target = os.path.join(self.bin, "PASSWORD.CPL")
+        if present:
+            shutil.copy(self.cpl_source, target)
+        elif os.path.exists(target):
+            os.remove(target)
+
+    def set_answer(self, right):
+        with open(self.answer_file, "w") as f:
+            f.write("1" if right else "0")
+
+    def password_questions(self):
+        if not os.path.exists(self.password_log):
+            return []
+        return open(self.password_log).read().splitlines()
+
+    def screen_shows_picture(self):
+        shot = self.session.screenshot()
+        return all(shot.pixel(x, y) == picture_colour(x, y) for x, y in ((5, 5), (1018, 5), (5, 762), (1018, 762)))
+
+    def query(self, *args):
+        return self.prefix.run([self.win(os.path.join(self.bin, "test_query.exe")), *map(str, args)]).strip()
+
+    def saver_window_up(self):
+        return '("vermix2001.scr" "vermix2001.scr")  1024x768+0+0' in self.session.x_windows()
+
+    def start_saver(self, *args, wait_window=True):
+        self.session.xdotool("mousemove", START_X, START_Y)
+        process = self.prefix.start([self.scr, *args], extra_env=self.password_env)
+        self.started.append(process)
+        started = time.monotonic()
+        if wait_window:
+            check(wait_until(self.saver_window_up, 20), f"no full-screen saver window for {args}")
+        return process, started
+
+    def ends_within(self, process, seconds):
+        try:
+            process.wait(seconds)
+            return True
+        except Exception:
+            return False
+
+    def running(self, process):
+        return process.poll() is None
+
+    def stop(self, process):
+        """Ends a saver with a key press; fails (and kills it) if that does not work."""
+        if self.running(process):
+            self.session.xdotool("key", "space")
+        if not self.ends_within(process, 5):
+            process.kill()
+            process.wait()
+            raise AssertionError("the saver did not end on a key press")
+
+    def cleanup(self):
+        for process in self.started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def check_over_picture(self, shot, elapsed, background, period=SAVER_PERIOD):
+        """Every pixel is the background or a crawler colour, crawlers lie near
+        the centre (one pixel per timer period at most) and there are some."""
+        reach = int(elapsed / period) + 3
+        cx, cy = WIDTH // 2, HEIGHT // 2
+        crawler, far, strange = 0, [], []
+        heads = set()
+        for x, y, colour in shot.pixels():
+            if colour == background(x, y):
+                continue
+            if colour not in CRAWLER_COLOURS:
+                strange.append((x, y, colour))
+                continue
+            crawler += 1
+            heads.add(colour)
+            if max(abs(x - cx), abs(y - cy)) > reach:
+                far.append((x, y, colour))
+        check(not strange, f"pixels neither background nor crawler: {strange[:5]} ({len(strange)})")
+        check(not far, f"crawler pixels beyond {reach} px of the centre: {far[:5]} ({len(far)})")
+        check(crawler > 100, f"only {crawler} crawler pixels")
+        for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
+            check(colour in heads, f"no {name} pixel")
+        return crawler
+
+    # --- cases ----------------------------------------------------------
+
+    def saver_covers_the_screen_with_the_desktop(self):
+        process, started = self.start_saver("/s")
+        time.sleep(1.0)
+        answer = self.query("at", 5, 5).split()
+        check(answer[1] == "screensaver", f"the window at (5, 5) is {answer}")
+        check(int(answer[2], 16) & 0x8, f"the saver window is not topmost: {answer}")
+        check(answer[3:] == ["0", "0", str(WIDTH), str(HEIGHT)], f"the saver window does not cover the screen: {answer}")
+        shot = self.session.screenshot()
+        elapsed = time.monotonic() - started
+        self.check_over_picture(shot, elapsed, picture_colour)
+        check(self.running(process), "the saver ended by itself")
+        self.stop(process)
+
+    def desktop_off_gives_black(self):
+        self.prefix.reg_add(SETTINGS_KEY, "Desktop", "REG_DWORD", 0)
+        try:
+            process, started = self.start_saver("/s")
+            time.sleep(1.2)
+            shot = self.session.screenshot()
+            self.check_over_picture(shot, time.monotonic() - started, lambda x, y: BLACK)
+            self.stop(process)
+        finally:
+            self.prefix.reg_delete(SETTINGS_KEY, "Desktop")
+
+    def turbo_with_sound_runs_four_steps_a_tick(self):
+        # Normal speed: never more than one step per 40 ms (checked above).
+        # Turbo: crawlers get clearly further than one step per tick allows.
+        self.prefix.reg_add(SETTINGS_KEY, "Speed", "REG_DWORD", 1)
+        self.prefix.reg_add(SETTINGS_KEY, "Sound", "REG_DWORD", 1)
+        try:
+            process, started = self.start_saver("/s")
+            time.sleep(2.0)
+            shot = self.session.screenshot()
+            elapsed = time.monotonic() - started
+            cx, cy = WIDTH // 2, HEIGHT // 2
+            reach = max((max(abs(x - cx), abs(y - cy)) for x, y, c in shot.pixels()
+                         if c != picture_colour(x, y) and c in CRAWLER_COLOURS), default=0)
+            one_step_a_tick = int(elapsed / SAVER_PERIOD) + 3
+            check(reach > one_step_a_tick, f"Turbo crawlers reach {reach} px in {elapsed:.1f} s, no further than "
+                                           f"one step a tick ({one_step_a_tick} px)")
+            check(self.running(process), "the saver with sound ended by itself")
+            self.stop(process)
+        finally:
+            self.prefix.reg_delete(SETTINGS_KEY, "Speed")
+            self.prefix.reg_delete(SETTINGS_KEY, "Sound")
+
+    def jitter_keeps_it_running_five_pixels_end_it(self):
+        # Wine, like Windows, sends a mouse move (at 0, 0) as the window
+        # appears; were the first move not ignored, that alone would end it.
+        for end_x, end_y in ((START_X + 5, START_Y), (START_X, START_Y - 5)):
+            process, _ = self.start_saver("/s")
+            time.sleep(0.5)
+            for dx, dy in ((4, 4), (-4, -4), (4, -4), (-4, 4), (0, 0), (-4, 0), (0, 4)):
+                self.session.xdotool("mousemove", START_X + dx, START_Y + dy)
+                time.sleep(0.1)
+            time.sleep(0.5)
+            check(self.running(process), "moves of 4 pixels ended the saver")
+            self.session.xdotool("mousemove", end_x, end_y)
+            check(self.ends_within(process, 2), f"a move to ({end_x}, {end_y}) did not end the saver within 2 s")
+
+    def keys_and_buttons_end_it(self):
+        for what in (("key", "x"), ("key", "alt"), ("key", "F10"), ("click", "1"), ("click", "2"), ("click", "3")):
+            process, _ = self.start_saver("/s")
+            time.sleep(0.5)
+            self.session.xdotool(*what)
+            check(self.ends_within(process, 2), f"{' '.join(what)} did not end the saver within 2 s")
+
+    def second_instance_exits_at_once(self):
+        first, _ = self.start_saver("/s")
+        try:
+            for args in (["/s"], ["/p", "0"], ["/p", str(self.picture_hwnd)], ["/c"], ["/a"], [], ["/x"], ["s"]):
+                second = self.prefix.start([self.scr, *args])
+                check(self.ends_within(second, 5), f"a second instance with {args} kept running")
+                check(self.running(first), f"the first instance ended when a second started with {args}")
+            check(self.saver_window_up(), "the first saver's window went away")
+        finally:
+            self.stop(first)
+
+    def preview_lives_in_the_host_window(self):
+        # Wine 8 shows nothing a process draws into a child of another
+        # process's window (its DC gets no surface), so the pixels of the
+        # shrunk preview are checked with "/p 0" below; here the window, its
+        # timer-driven life and its end.
+        hwnd_file = self.session.path(f"preview-{self.arch}.txt")
+        trigger = self.session.path(f"preview-close-{self.arch}")
+        host = self.prefix.start([self.win(os.path.join(self.bin, "test_preview_host.exe")),
+                                  self.win(hwnd_file), self.win(trigger)])
+        self.started.append(host)
+        try:
+            check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
+                  "the preview host did not come up")
+            area = int(open(hwnd_file).read())
+            process, _ = self.start_saver("/p", str(area), wait_window=False)
+            child = []
+            check(wait_until(lambda: child.append(self.query("child", area)) or child[-1] != "0", 10),
+                  "no saver window inside the preview area")
+            answer = child[-1].split()
+            check(answer[1:] == ["screensaver", "58000000", "0", "0", "320", "240"],
+                  f"the preview window is {answer}, not a disabled visible child filling the area")
+            check(self.running(process), "the preview ended by itself")
+            check(not self.saver_window_up(), "the preview opened a full-screen window")
+
+            # While the preview runs, a full-screen saver is refused.
+            second = self.prefix.start([self.scr, "/s"])
+            check(self.ends_within(second, 5), "a /s started during the preview kept running")
+            check(self.running(process), "the preview ended when a second instance started")
+
+            open(trigger, "w").close()
+            check(self.ends_within(process, 2), "the preview did not end within 2 s of its window being destroyed")
+        finally:
+            host.kill()
+            host.wait()
+
+    def preview_without_parent_is_a_closable_popup(self):
+        # An unusable handle gives a topmost maximised popup; its field is
+        # the client size during creation (nothing yet), but input still
+        # closes it like the saver.
+        process, _ = self.start_saver("/p", "junk")
+        time.sleep(1.0)
+        answer = self.query("at", 5, 5).split()
+        check(answer[1] == "screensaver" and int(answer[2], 16) & 0x8,
+              f"the window at (5, 5) is {answer}, not a topmost saver window")
+        check(self.running(process), "the preview ended by itself")
+        self.stop(process)
+
+    def foreground_window_comes_back(self):
+        # A click makes the picture the foreground window. The topmost decoy
+        # of test_picture.exe lies above it: left to itself, the system would
+        # activate that one once the saver is gone.
+        self.session.xdotool("mousemove", 200, 200, "click", 1)
+        check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), 5),
+              "the picture is not in the foreground to start with")
+        process, _ = self.start_saver("/s")
+        time.sleep(0.5)
+        saver = self.query("at", 5, 5).split()[0]
+        check(self.query("foreground") == saver, "the saver did not take the foreground")
+        self.stop(process)
+        check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), 3),
+              "the picture window is not in the foreground after the saver")
+
+    def ten_starts_leave_nothing_behind(self):
+        for i in range(10):
+            process, _ = self.start_saver("/s")
+            self.stop(process)
+        time.sleep(0.5)
+        left = processes_mentioning(self.scr) + processes_mentioning(os.path.join(self.bin, "vermix2001.scr"))
+        check(not left, f"processes left behind: {left}")
+
+    def nt_never_asks_for_the_password(self):
+        check(self.password_questions() == [], f"asked on NT: {self.password_questions()}")
+
+    # The 95/98 family (32-bit prefix with Windows 98 for the saver only).
+
+    def with_windows_98(self, function):
+        self.prefix.reg_add(APP_DEFAULTS_KEY, "Version", "REG_SZ", "win98")
+        try:
+            function()
+        finally:
+            self.prefix.reg_delete(APP_DEFAULTS_KEY)
+            self.put_password_library(True)
+            self.set_answer(False)
+            self.prefix.reg_add(DESKTOP_KEY, "ScreenSaveUsePassword", "REG_DWORD", 1)
+
+    def wrong_password_keeps_it_right_one_closes(self):
+        def run():
+            before = len(self.password_questions())
+            self.set_answer(False)
+            process, _ = self.start_saver("/s")
+            time.sleep(0.5)
+            self.session.xdotool("key", "x")
+            check(wait_until(lambda: len(self.password_questions()) == before + 1, 5), "the password was not asked")
+            asked_window = int(self.password_questions()[-1].split()[1].split("=")[1])
+            check(asked_window != 0, "the password was asked for no window")
+            time.sleep(1.0)
+            check(self.running(process), "a wrong password ended the saver")
+            # After a prompt the next move is ignored however far it goes.
+            self.session.xdotool("mousemove", START_X + 200, START_Y + 150)
+            time.sleep(1.0)
+            check(self.running(process), "the first move after a refused password ended the saver")
+            check(len(self.password_questions()) == before + 1, "the first move after the prompt asked again")
+            # The next qualifying input asks again; now the answer is right.
+            self.set_answer(True)
+            self.session.xdotool("click", "1")
+            check(wait_until(lambda: len(self.password_questions()) == before + 2, 5), "the password was not asked again")
+            check(self.ends_within(process, 2), "the right password did not end the saver")
+        self.with_windows_98(run)
+
+    def no_password_library_or_no_password_closes(self):
+        def run():
+            for library, use_password in ((False, 1), (True, 0)):
+                self.put_password_library(library)
+                self.prefix.reg_add(DESKTOP_KEY, "ScreenSaveUsePassword", "REG_DWORD", use_password)
+                before = len(self.password_questions())
+                process, _ = self.start_saver("/s")
+                time.sleep(0.5)
+                self.session.xdotool("key", "x")
+                check(self.ends_within(process, 2),
+                      f"with{'' if library else 'out'} PASSWORD.CPL and ScreenSaveUsePassword={use_password} "
+                      "the saver did not close")
+                check(len(self.password_questions()) == before, "the password was asked")
+        self.with_windows_98(run)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--only", help="run only the cases whose name contains this")
+    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"),
+                        help="where screenshots of failed cases go")
+    options = parser.parse_args()
+
+    with Session(WIDTH, HEIGHT, keep=options.keep) as session:
+        runner = Runner(f"wine {options.arch}", session, os.path.join(options.artifacts, options.arch))
+        started = time.monotonic()
+        suite = Suite(session, options.arch, options.bin)
+        print(f"prefix and picture ready in {time.monotonic() - started:.1f} s", flush=True)
+        cases = [
+            suite.saver_covers_the_screen_with_the_desktop,
+            suite.desktop_off_gives_black,
+            suite.turbo_with_sound_runs_four_steps_a_tick,
+            suite.jitter_keeps_it_running_five_pixels_end_it,
+            suite.keys_and_buttons_end_it,
+            suite.second_instance_exits_at_once,
+            suite.preview_lives_in_the_host_window,
+            suite.preview_without_parent_is_a_closable_popup,
+            suite.foreground_window_comes_back,
+            suite.ten_starts_leave_nothing_behind,
+            suite.nt_never_asks_for_the_password,
+        ]
+        if options.arch == "i686":
+            cases += [suite.wrong_password_keeps_it_right_one_closes,
+                      suite.no_password_library_or_no_password_closes]
+        try:
+            for case in cases:
+                if options.only and options.only not in case.__name__:
+                    continue
+                runner.case(case.__name__.replace("_", " "), case)
+                suite.cleanup()
+        finally:
+            suite.cleanup()
+        if options.keep:
+            print(f"kept {session.root}")
+    return runner.exit_code()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -6,8 +6,9 @@ through MPR.DLL, and that the saver then runs with the saved settings.
     settings_e2e.py --arch i686|x86_64 --bin DIR
 
 DIR holds the cross-built vermix2001.scr, settings_probe.exe and
-standin/mpr.dll. One fresh Wine prefix and one Xvfb display per run; both are
-taken down at the end. The probe (settings_probe.cpp) starts the saver and
+standins/MPR.DLL. The shared harness (../lib/winetest.py) gives one Xvfb
+display and one fresh Wine prefix per run and takes both down at the end. The
+probe (settings_probe.cpp) starts the saver and
 reports what it finds; the registry is read and written with `wine reg`,
 keys typed with xdotool, the screen read back with ImageMagick's import.
 Prints one line per check; exits 1 when any failed.
@@ -20,6 +21,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from winetest import Session  # noqa: E402
+
 KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
 NAMES = ("Desktop", "Speed", "Sound")
 DEFAULTS = "101 201 302"  # Desktop, Normal, Off
@@ -31,46 +35,26 @@ def dwords(desktop, speed, sound):
 
 
 class Run:
-    def __init__(self, arch, bindir):
-        self.tmp = tempfile.mkdtemp(prefix=f"vermix-settings-{arch}-")
+    """The shared harness's display and prefix, with the saver copied twice:
+    alone, and with the stand-in password library next to it (which Wine
+    prefers to its own only when told so)."""
+
+    def __init__(self, session, arch, bindir):
+        self.session = session
+        self.prefix = session.prefix(arch)
+        self.env = self.prefix.env
+        self.tmp = session.path(f"settings-{arch}")
         self.failures = 0
-        self.xvfb = None
-        self.env = dict(os.environ, WINEPREFIX=os.path.join(self.tmp, "prefix"),
-                        WINEARCH="win32" if arch == "i686" else "win64", WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-        # The saver alone, and the saver with the stand-in password library
-        # next to it (preferred by Wine to its own only when told so).
         self.app = os.path.join(self.tmp, "app")
         self.app_mpr = os.path.join(self.tmp, "app-mpr")
         for d in (self.app, self.app_mpr):
             os.makedirs(d)
             shutil.copy(os.path.join(bindir, "vermix2001.scr"), d)
-        shutil.copy(os.path.join(bindir, "standin", "mpr.dll"), self.app_mpr)
+        shutil.copy(os.path.join(bindir, "standins", "MPR.DLL"), self.app_mpr)
         shutil.copy(os.path.join(bindir, "settings_probe.exe"), self.tmp)
         self.scr = self.windows_path(os.path.join(self.app, "vermix2001.scr"))
         self.scr_mpr = self.windows_path(os.path.join(self.app_mpr, "vermix2001.scr"))
         self.probe_exe = self.windows_path(os.path.join(self.tmp, "settings_probe.exe"))
-
-    def start(self):
-        """A display of our own (Xvfb picks a free number) and a fresh prefix."""
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            self.env["DISPLAY"] = ":" + pipe.readline().strip()
-        self.wine("wineboot", "-i")
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=WAIT * 2)
-        # Keep the server up between the many short Wine commands.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=WAIT)
-        if self.xvfb:
-            self.xvfb.terminate()
-            self.xvfb.wait()
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
     @staticmethod
     def windows_path(path):
@@ -79,7 +63,7 @@ class Run:
     def wine(self, *args, env=None, check=True):
         """Runs a Wine command; returns its exit code and output. The output
         goes through a file: processes Wine starts on the side (services,
-        devices) would hold a pipe open long after the command ended."""
+        devices) could hold a pipe open long after the command ended."""
         with tempfile.TemporaryFile(dir=self.tmp) as out:
             code = subprocess.run(["wine", *args], env=dict(self.env, **(env or {})), stdout=out,
                                   stderr=subprocess.DEVNULL, timeout=WAIT).returncode
@@ -307,14 +291,13 @@ def test_change_password(run):
         run.check(f"password change, {name}: {want}", recorded == want, recorded)
 
 
-def screen_fractions(run, path):
+def screen_fractions(image):
     """Fractions of black and of white pixels in a screenshot."""
-    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
-                         timeout=WAIT).stdout
-    pixels = len(raw) // 3
+    data = image.data
+    pixels = len(data) // 3
     black = white = 0
     for i in range(0, pixels * 3, 3):
-        r, g, b = raw[i], raw[i + 1], raw[i + 2]
+        r, g, b = data[i], data[i + 1], data[i + 2]
         if r < 24 and g < 24 and b < 24:
             black += 1
         elif r > 232 and g > 232 and b > 232:
@@ -328,15 +311,14 @@ def saver_screen(run, radio):
     fractions while it runs, and the probe's findings."""
     run.probe("window", "start", f"{run.scr} /c", "dialog", "click", radio, "click", "1", "wait-exit")
     flag = os.path.join(run.tmp, "shot-taken")
-    shot = os.path.join(run.tmp, f"saver-{radio}.png")
-    for path in (flag, shot):
-        if os.path.exists(path):
-            os.remove(path)
+    if os.path.exists(flag):
+        os.remove(flag)
+    fractions = (0.0, 0.0)
     probe = run.start_probe("backdrop", "start", f"{run.scr} /s", "sleep", "2500", "hold", run.windows_path(flag),
                             "wait-exit")
     try:
         if run.wait_for_line("holding"):
-            subprocess.run(["import", "-window", "root", shot], env=run.env, timeout=WAIT)
+            fractions = screen_fractions(run.session.screenshot())
             # A mouse move of more than a few pixels ends the saver.
             run.xdotool("mousemove", "100", "100")
             time.sleep(0.3)
@@ -347,7 +329,6 @@ def saver_screen(run, radio):
         if probe.poll() is None:
             probe.kill()
     found, lines = run.probe_output()
-    fractions = screen_fractions(run, shot) if os.path.exists(shot) else (0.0, 0.0)
     return fractions, found, lines
 
 
@@ -366,14 +347,11 @@ def main():
     parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
     parser.add_argument("--bin", required=True)
     options = parser.parse_args()
-    run = Run(options.arch, options.bin)
-    try:
-        run.start()
+    with Session() as session:
+        run = Run(session, options.arch, options.bin)
         for test in (test_open, test_change, test_owner, test_about, test_change_password,
                      test_saved_settings_drive_the_saver):
             test(run)
-    finally:
-        run.close()
     print(f"{run.failures} failed" if run.failures else "all passed")
     return 1 if run.failures else 0
 

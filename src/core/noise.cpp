@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace vermix {
 
@@ -29,6 +30,24 @@ BlendWeights WeightsForStep(int step) {
     return weights;
 }
 
+// One octave's heights, column after column like the texture grid, but only
+// as large as this call's lattices reach: for a 512 x 384 texture about a
+// quarter of the full grid, so that much less memory is cleared and touched.
+struct WorkGrid {
+    WorkGrid(int columns, int rowCount)
+        : rows(rowCount), cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rowCount)) {}
+    std::int32_t& at(int x, int y) { return cells[static_cast<std::size_t>(x) * rows + y]; }
+    std::int32_t* column(int x) { return cells.data() + static_cast<std::size_t>(x) * rows; }
+
+    int rows;
+    std::vector<std::int32_t> cells;
+};
+
+// The last lattice line of a step over `size` cells; at least one step, since
+// an empty area still blends one interval. It never shrinks as the step
+// doubles, so the coarsest octave reaches furthest.
+int LatticeReach(int size, int h) { return std::max((size + h - 1) / h, 1) * h; }
+
 }  // namespace
 
 double CosineWeight(int i, int j) {
@@ -51,11 +70,14 @@ void GenerateNoise(RandomSource& random, int firstOctave, int lastOctave, int wi
     // The lattice must stay inside the grid, whoever calls.
     const int W = std::min(width, kMaxTextureWidth);
     const int H = std::min(height, kMaxTextureHeight);
+    const int first = std::max(firstOctave, 0);
+    const int last = std::min(lastOctave, 7);
     // One octave's heights at a time; cleared, so that even the interval an
     // empty area still blends never reads an indeterminate value.
-    TextureGrid work;
+    const int coarsest = kOctaveStep[std::max(last, 0)];
+    WorkGrid work(LatticeReach(W, coarsest) + 1, LatticeReach(H, coarsest) + 1);
 
-    for (int octave = std::max(firstOctave, 0); octave <= std::min(lastOctave, 7); ++octave) {
+    for (int octave = first; octave <= last; ++octave) {
         const int h = kOctaveStep[octave];
         const int nX = (W + h - 1) / h;
         const int nY = (H + h - 1) / h;

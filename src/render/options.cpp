@@ -1,0 +1,183 @@
+#include "options.h"
+
+#include <charconv>
+#include <optional>
+#include <set>
+#include <string_view>
+
+namespace vermix::render {
+namespace {
+
+// A run of decimal digits and nothing else, within 0..max; no sign, no
+// spaces, so that "-1", "+5" and "12abc" are all rejected.
+std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t max) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
+    return value;
+}
+
+std::string Quoted(std::string_view value) {
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += '\'';
+    quoted += value;
+    quoted += '\'';
+    return quoted;
+}
+
+enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, State };
+
+struct FlagInfo {
+    std::string_view name;
+    Flag flag;
+    bool takesValue;
+};
+
+constexpr FlagInfo kFlags[] = {
+    {"--size", Flag::Size, true},         {"--seed", Flag::Seed, true},
+    {"--ticks", Flag::Ticks, true},       {"--turbo", Flag::Turbo, false},
+    {"--sound", Flag::Sound, false},      {"--background", Flag::Background, true},
+    {"--out", Flag::Out, true},           {"--texture", Flag::Texture, true},
+    {"--state", Flag::State, true},
+};
+
+const FlagInfo* FindFlag(std::string_view name) {
+    for (const FlagInfo& info : kFlags)
+        if (info.name == name) return &info;
+    return nullptr;
+}
+
+ParsedCommandLine Failure(std::string message) {
+    ParsedCommandLine result;
+    result.kind = ParsedCommandLine::Kind::Error;
+    result.error = std::move(message);
+    return result;
+}
+
+// Applies one flag's value; returns an error message, empty on success.
+std::string Apply(const FlagInfo& info, std::string_view value, RenderOptions& options) {
+    const Flag flag = info.flag;
+    switch (flag) {
+        case Flag::Size: {
+            const std::size_t x = value.find_first_of("xX");
+            if (x == std::string_view::npos) return "malformed --size " + Quoted(value) + ": expected WxH, e.g. 1024x768";
+            const auto w = ParseDecimal(value.substr(0, x), kMaxFieldSide);
+            const auto h = ParseDecimal(value.substr(x + 1), kMaxFieldSide);
+            if (!w || !h || *w < 1 || *h < 1)
+                return "malformed --size " + Quoted(value) + ": W and H must be whole numbers from 1 to " +
+                       std::to_string(kMaxFieldSide);
+            options.width = static_cast<int>(*w);
+            options.height = static_cast<int>(*h);
+            return {};
+        }
+        case Flag::Seed: {
+            const auto seed = ParseDecimal(value, kMillisecondsPerDay - 1);
+            if (!seed)
+                return "--seed out of range " + Quoted(value) + ": milliseconds of the day, 0 to " +
+                       std::to_string(kMillisecondsPerDay - 1);
+            options.seed = static_cast<std::uint32_t>(*seed);
+            return {};
+        }
+        case Flag::Ticks: {
+            const auto ticks = ParseDecimal(value, kMaxTicks);
+            if (!ticks) return "malformed --ticks " + Quoted(value) + ": a whole number from 0 to " + std::to_string(kMaxTicks);
+            options.ticks = *ticks;
+            return {};
+        }
+        case Flag::Background:
+        case Flag::Out:
+        case Flag::Texture:
+        case Flag::State: {
+            if (value.empty()) return "empty file name for " + std::string(info.name);
+            std::string& target = flag == Flag::Background ? options.background
+                                  : flag == Flag::Out      ? options.out
+                                  : flag == Flag::Texture  ? options.texture
+                                                           : options.state;
+            target = value;
+            return {};
+        }
+        case Flag::Turbo: options.turbo = true; return {};
+        case Flag::Sound: options.sound = true; return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            ParsedCommandLine result;
+            result.kind = ParsedCommandLine::Kind::Help;
+            return result;
+        }
+
+    RenderOptions options;
+    std::set<Flag> seen;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const FlagInfo* info = arg.starts_with("--") ? FindFlag(name) : nullptr;
+        if (info == nullptr) {
+            if (arg.starts_with("-")) return Failure("unknown flag " + Quoted(name));
+            return Failure("unexpected argument " + Quoted(arg));
+        }
+        if (!seen.insert(info->flag).second) return Failure("repeated flag " + Quoted(name));
+
+        std::string_view value;
+        if (!info->takesValue) {
+            if (equals != std::string_view::npos) return Failure("flag " + Quoted(name) + " takes no value, got " + Quoted(arg));
+        } else if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else {
+            // A following flag is not taken as the value: "--out --turbo"
+            // is a forgotten file name, not a file called "--turbo".
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+                return Failure("missing value for " + Quoted(name));
+            value = args[++i];
+        }
+        if (std::string error = Apply(*info, value, options); !error.empty()) return Failure(std::move(error));
+    }
+
+    if (!seen.contains(Flag::Size)) return Failure("missing --size WxH");
+    if (!seen.contains(Flag::Seed)) return Failure("missing --seed MS");
+    if (!seen.contains(Flag::Out)) return Failure("missing --out FRAME.png");
+
+    ParsedCommandLine result;
+    result.kind = ParsedCommandLine::Kind::Run;
+    result.options = std::move(options);
+    return result;
+}
+
+std::string UsageText() {
+    return "usage: vermix-render --size WxH --seed MS [--ticks N] [--turbo] [--sound]\n"
+           "                     [--background FILE.png] --out FRAME.png\n"
+           "                     [--texture TEX.png] [--state STATE.json]\n"
+           "\n"
+           "Runs the Vermix2001 animation without a screen and writes what the\n"
+           "saver would show after N timer ticks. The same arguments always give\n"
+           "the same files.\n"
+           "\n"
+           "  --size WxH             field (screen) size, W and H from 1 to 16384\n"
+           "  --seed MS              clock value: milliseconds of the UTC time of day,\n"
+           "                         0 to 86399999\n"
+           "  --ticks N              timer ticks to run (default 0)\n"
+           "  --turbo                four steps per tick instead of one\n"
+           "  --sound                draw the sound changes too (they use the same\n"
+           "                         random source, so the picture changes)\n"
+           "  --background FILE.png  start from this picture, exactly W x H\n"
+           "                         (default: black)\n"
+           "  --out FRAME.png        the screen after the ticks, an RGB PNG\n"
+           "  --texture TEX.png      the relief texture as an 8-bit grey PNG of\n"
+           "                         palette indices\n"
+           "  --state STATE.json     the colony, random state and sounds started\n"
+           "  --help                 this text\n"
+           "\n"
+           "Errors are reported on one line on stderr with exit code 2; no output\n"
+           "file is left behind then.\n";
+}
+
+}  // namespace vermix::render

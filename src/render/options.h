@@ -1,0 +1,45 @@
+// The command line of vermix-render, parsed into plain values. Parsing is a
+// pure function so that every malformed line is tested without running.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vermix::render {
+
+// The largest field side accepted. Both images of the field are held in
+// memory at four bytes a pixel, so this keeps a typing slip from asking for
+// gigabytes; it is far beyond any screen the saver runs on.
+constexpr int kMaxFieldSide = 16384;
+constexpr std::uint32_t kMillisecondsPerDay = 86400000;
+constexpr std::int64_t kMaxTicks = 2147483647;
+
+struct RenderOptions {
+    int width = 0, height = 0;
+    std::uint32_t seed = 0;
+    std::int64_t ticks = 0;
+    bool turbo = false;
+    bool sound = false;
+    std::string background;  // empty: a black field
+    std::string out;
+    std::string texture;  // empty: not written
+    std::string state;    // empty: not written
+};
+
+struct ParsedCommandLine {
+    enum class Kind { Run, Help, Error };
+    Kind kind = Kind::Error;
+    RenderOptions options;  // meaningful for Run
+    std::string error;      // one line naming the problem and the value, for Error
+};
+
+// Parses the arguments after the program name. `--flag value` and
+// `--flag=value` are both accepted; `--help` (or `-h`) anywhere asks for the
+// usage.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text printed by --help, ending with a newline.
+std::string UsageText();
+
+}  // namespace vermix::render

@@ -13,11 +13,12 @@ must capture; crawler pixels are told from it by colour.
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from winetest import Runner, Session, check, processes_mentioning, wait_until  # noqa: E402
+from winetest import Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]  # as in test_colours.h
@@ -59,6 +60,7 @@ class Suite:
             shutil.copy(os.path.join(bin_dir, name), self.bin)
         self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
         self.scr = self.win(os.path.join(self.bin, "vermix2001.scr"))
+        self.host_path = self.win(os.path.join(self.bin, "test_preview_host.exe"))
         self.answer_file = session.path(f"answer-{arch}")
         self.password_log = session.path(f"password-{arch}.log")
         self.password_env = {"VERMIX_PASSWORD_ANSWER": self.win(self.answer_file),
@@ -123,7 +125,7 @@ class Suite:
         try:
             process.wait(seconds)
             return True
-        except Exception:
+        except subprocess.TimeoutExpired:
             return False
 
     def running(self, process):
@@ -134,15 +136,19 @@ class Suite:
         if self.running(process):
             self.session.xdotool("key", "space")
         if not self.ends_within(process, 5):
-            process.kill()
+            kill_processes(processes_running(self.scr))
             process.wait()
             raise AssertionError("the saver did not end on a key press")
 
     def cleanup(self):
+        """Ends what a case left running: the Windows programs first, then
+        the start.exe that waits for each."""
+        kill_processes(processes_running(self.scr) + processes_running(self.host_path))
         for process in self.started:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        self.started = []
 
     def check_over_picture(self, shot, elapsed, background, period=SAVER_PERIOD):
         """Every pixel is the background or a crawler colour, crawlers lie near
@@ -255,8 +261,7 @@ class Suite:
         # timer-driven life and its end.
         hwnd_file = self.session.path(f"preview-{self.arch}.txt")
         trigger = self.session.path(f"preview-close-{self.arch}")
-        host = self.prefix.start([self.win(os.path.join(self.bin, "test_preview_host.exe")),
-                                  self.win(hwnd_file), self.win(trigger)])
+        host = self.prefix.start([self.host_path, self.win(hwnd_file), self.win(trigger)])
         self.started.append(host)
         try:
             check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
@@ -280,8 +285,7 @@ class Suite:
             open(trigger, "w").close()
             check(self.ends_within(process, 2), "the preview did not end within 2 s of its window being destroyed")
         finally:
-            host.kill()
-            host.wait()
+            kill_processes(processes_running(self.host_path))
 
     def preview_without_parent_is_a_closable_popup(self):
         # An unusable handle gives a topmost maximised popup; its field is
@@ -310,12 +314,23 @@ class Suite:
         check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), 3),
               "the picture window is not in the foreground after the saver")
 
+    def late_ticks_and_second_close_do_no_harm(self):
+        # Two close requests and timer ticks queued behind them: the second
+        # WM_DESTROY and the ticks arrive after the texture and bitmap are
+        # gone, and the process must still end cleanly.
+        process, _ = self.start_saver("/s")
+        time.sleep(0.5)
+        saver = self.query("at", 5, 5).split()[0]
+        self.query("post", saver, "destroy", "timer", "destroy", "timer", "timer")
+        check(self.ends_within(process, 3), "the saver did not end after WM_DESTROY")
+        check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
+
     def ten_starts_leave_nothing_behind(self):
         for i in range(10):
             process, _ = self.start_saver("/s")
             self.stop(process)
         time.sleep(0.5)
-        left = processes_mentioning(self.scr) + processes_mentioning(os.path.join(self.bin, "vermix2001.scr"))
+        left = processes_running(self.scr)
         check(not left, f"processes left behind: {left}")
 
     def nt_never_asks_for_the_password(self):
@@ -398,6 +413,7 @@ def main():
             suite.preview_lives_in_the_host_window,
             suite.preview_without_parent_is_a_closable_popup,
             suite.foreground_window_comes_back,
+            suite.late_ticks_and_second_close_do_no_harm,
             suite.ten_starts_leave_nothing_behind,
             suite.nt_never_asks_for_the_password,
         ]

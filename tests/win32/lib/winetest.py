@@ -15,7 +15,9 @@ prefix. Only the Python standard library is used.
 
 import os
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -161,6 +163,8 @@ class Session:
     """One Xvfb and a temporary directory; prefixes made on demand, once."""
 
     def __init__(self, width=1024, height=768, keep=False):
+        # A terminated run still stops its Xvfb and wineservers.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
         self.width, self.height, self.keep = width, height, keep
         self.root = tempfile.mkdtemp(prefix="vermix-wine-")
         self.xvfb = Xvfb(width, height)
@@ -206,8 +210,12 @@ class Session:
                               capture_output=True, check=True).stdout.decode(errors="replace")
 
 
-def processes_mentioning(text):
-    """Process ids whose command line contains text (to find leftovers)."""
+def processes_running(program):
+    """Process ids of live processes whose command line starts with program.
+
+    `wine PROGRAM` runs PROGRAM under "start.exe /exec", which waits for it
+    and passes its exit code on; the Windows process itself has the
+    program's Windows path at the front of its command line."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -219,9 +227,17 @@ def processes_mentioning(text):
                 state = f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             continue
-        if text in cmdline and state != "Z":
+        if cmdline.startswith(program) and state != "Z":
             found.append(int(entry))
     return found
+
+
+def kill_processes(pids):
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def cpu_seconds(pid):

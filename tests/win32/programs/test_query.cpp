@@ -5,6 +5,8 @@
 //   test_query child HWND   -> "hwnd class style left top right bottom" of
 //                              HWND's first child, the rectangle relative to
 //                              HWND; "0" when it has none
+//   test_query post HWND M.. -> posts the messages M (destroy, timer, close)
+//                              to HWND in this order, at once
 #include <windows.h>
 
 #include <cstdio>
@@ -50,6 +52,16 @@ int main(int argc, char** argv) {
                     rect.right, rect.bottom);
         return 0;
     }
-    std::fprintf(stderr, "usage: test_query foreground | at X Y | child HWND\n");
+    if (argc >= 3 && std::strcmp(argv[1], "post") == 0) {
+        const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(std::atoll(argv[2])));
+        for (int i = 3; i < argc; ++i) {
+            const UINT message = std::strcmp(argv[i], "destroy") == 0 ? WM_DESTROY
+                                 : std::strcmp(argv[i], "timer") == 0 ? WM_TIMER
+                                                                      : WM_CLOSE;
+            PostMessageA(window, message, message == WM_TIMER ? 5 : 0, 0);
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: test_query foreground | at X Y | child HWND | post HWND destroy|timer|close...\n");
     return 2;
 }

@@ -6,7 +6,7 @@ Usage: check_imports.py OBJDUMP FILE...
 import subprocess
 import sys
 
-ALLOWED = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "winmm.dll", "msvcrt.dll"}
+ALLOWED = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "winmm.dll", "shell32.dll", "msvcrt.dll"}
 
 
 def main():

@@ -11,14 +11,18 @@ void ResetMouseTracker(MouseTracker& tracker, std::int32_t cursorX, std::int32_t
 }
 
 bool MouseMoveAsksClose(MouseTracker& tracker, std::uint32_t position) {
+    return PointerMoveAsksClose(tracker, static_cast<std::int32_t>(position & 0xFFFFu),
+                                static_cast<std::int32_t>((position >> 16) & 0xFFFFu));
+}
+
+bool PointerMoveAsksClose(MouseTracker& tracker, std::int32_t x, std::int32_t y) {
     if (!tracker.firstMoveSeen) {
         // Windows sends a move when a window appears under the cursor.
         tracker.firstMoveSeen = true;
         return false;
     }
-    const std::int64_t x = position & 0xFFFFu;
-    const std::int64_t y = (position >> 16) & 0xFFFFu;
-    return std::llabs(x - tracker.lastX) > kMouseTolerance || std::llabs(y - tracker.lastY) > kMouseTolerance;
+    return std::llabs(std::int64_t{x} - tracker.lastX) > kMouseTolerance ||
+           std::llabs(std::int64_t{y} - tracker.lastY) > kMouseTolerance;
 }
 
 bool VerifyClose(bool isWinNT, CloseSystem& system) {

@@ -30,6 +30,10 @@ void ResetMouseTracker(MouseTracker& tracker, std::int32_t cursorX, std::int32_t
 // The first move after a reset is ignored whatever its size.
 bool MouseMoveAsksClose(MouseTracker& tracker, std::uint32_t position);
 
+// The same rule for a pointer at (x, y), in the coordinates of the start
+// position: what a front end without lParam calls.
+bool PointerMoveAsksClose(MouseTracker& tracker, std::int32_t x, std::int32_t y);
+
 // A loaded password library (PASSWORD.CPL); destroying it frees it.
 struct PasswordLibrary {
     virtual ~PasswordLibrary() = default;

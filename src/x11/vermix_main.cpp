@@ -12,7 +12,7 @@
 #include "background.h"
 #include "change_surface.h"
 #include "core/animation.h"
-#include "input_rules.h"
+#include "core/input_rules.h"
 #include "options.h"
 #include "sound.h"
 #include "x11_host.h"
@@ -37,7 +37,7 @@ struct Vermix {
     SoundPlayerPtr sound;
     Animation animation;
     std::unique_ptr<ChangeTrackingSurface> surface;
-    CloseRule closeRule;
+    MouseTracker mouse;
     long long ticksDone = 0;
     int delayMicroseconds = kNormalDelayMicroseconds;
     SteadyClock::time_point nextTick;
@@ -112,7 +112,7 @@ bool Handle(Vermix& v, const HostEvent& event) {
         Present(*v.host, {Rect{event.x, event.y, event.width, event.height}});
         return true;
     case HostEventKind::PointerMoved:
-        return !MotionEnds(v.closeRule, event.x, event.y);
+        return !PointerMoveAsksClose(v.mouse, event.x, event.y);
     case HostEventKind::KeyOrButton:
     case HostEventKind::Closed:
         return false;
@@ -201,7 +201,9 @@ int Main(int argc, char** argv) {
         v.sound = OpenSoundPlayer(error);
         if (!v.sound) std::fprintf(stderr, "%s: %s; running without sound\n", program.c_str(), error.c_str());
     }
-    PointerPosition(*v.host, v.closeRule.startX, v.closeRule.startY);
+    int startX = 0, startY = 0;
+    PointerPosition(*v.host, startX, startY);
+    ResetMouseTracker(v.mouse, startX, startY);
 
     const int status = Run(v);
     ReleaseAnimation(v.animation);

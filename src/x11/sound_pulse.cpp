@@ -91,18 +91,18 @@ SoundPlayerPtr OpenSoundPlayer(std::string& error) {
             return nullptr;
         }
     }
-    pa_sample_spec spec{};
-    spec.format = first.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = static_cast<std::uint32_t>(first.sampleRate);
-    spec.channels = static_cast<std::uint8_t>(first.channels);
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = first.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleFormat.rate = static_cast<std::uint32_t>(first.sampleRate);
+    sampleFormat.channels = static_cast<std::uint8_t>(first.channels);
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<std::uint32_t>(-1);
-    buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(150000, &spec));
+    buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(150000, &sampleFormat));
     buffer.prebuf = static_cast<std::uint32_t>(-1);
     buffer.minreq = static_cast<std::uint32_t>(-1);
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     int code = 0;
-    player->stream = pa_simple_new(nullptr, "vermix", PA_STREAM_PLAYBACK, nullptr, "crawlers", &spec, nullptr,
+    player->stream = pa_simple_new(nullptr, "vermix", PA_STREAM_PLAYBACK, nullptr, "crawlers", &sampleFormat, nullptr,
                                    &buffer, &code);
     if (!player->stream) {
         error = std::string("no sound device (") + pa_strerror(code) + ")";

@@ -22,22 +22,11 @@ span=${1:-20}
 seed=45296789
 hz=$(getconf CLK_TCK)
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -br 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-pids+=($xvfb)
-for i in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-unset XSCREENSAVER_WINDOW
+# The tests' private Xvfb and clean-up by process id.
+source tests/x11/lib.sh
+start_xvfb 1024x768
+xvfb=${X11_PIDS[0]}
+tmp=$X11_TMP
 
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, clock ticks
 
@@ -61,7 +50,7 @@ for speed in normal turbo; do
 
     # Direct, at the normal pace, from the start.
     "$vermix" -root -seed $seed "${flag[@]}" &
-    pid=$!; pids+=($pid)
+    pid=$!; X11_PIDS+=($pid)
     sleep 3
     printf '%-48s %s\n' "vermix $speed, 40 ms ticks, first ${span} s" "$(measure $pid "$span")"
     kill $pid; wait $pid 2>/dev/null || true
@@ -71,7 +60,7 @@ for speed in normal turbo; do
     active=$("$render" --size 1024x768 --seed $seed --ticks $need "${flag[@]/-/--}" --out "$tmp/r.png" \
         --state "$tmp/state.json" && grep -o '"active": *[0-9]*' "$tmp/state.json" | grep -o '[0-9]*$')
     "$vermix" -root -seed $seed -delay 0 -fps "${flag[@]}" 2>"$tmp/fps" &
-    pid=$!; pids+=($pid)
+    pid=$!; X11_PIDS+=($pid)
     while [ "$(ticks_so_far "$tmp/fps")" -lt $need ]; do sleep 1; done
     t0=$(ticks_so_far "$tmp/fps"); c0=$(cpu $pid); s0=$(cpu $xvfb)
     sleep "$span"
@@ -88,7 +77,7 @@ for hack in popsquares slidescreen; do
     exe=/usr/libexec/xscreensaver/$hack
     [ -x "$exe" ] || { printf '%-48s %s\n' "$hack" "not installed (xscreensaver-data)"; continue; }
     "$exe" -root >/dev/null 2>&1 &
-    pid=$!; pids+=($pid)
+    pid=$!; X11_PIDS+=($pid)
     sleep 3
     printf '%-48s %s\n' "$hack (XScreenSaver), default settings" "$(measure $pid "$span")"
     kill $pid; wait $pid 2>/dev/null || true

@@ -35,12 +35,14 @@ void LoadSettings(Registry& registry, SaverSettings& settings) {
     }
 }
 
-void SaveSettings(Registry& registry, const SaverSettings& settings) {
+bool SaveSettings(Registry& registry, const SaverSettings& settings) {
     const std::unique_ptr<RegistryKey> key = registry.CreateForWrite(kSettingsKey);
-    if (!key) return;
+    if (!key) return false;
+    bool allWritten = true;
     for (const NamedOption& named : kOptions) {
-        key->SetDword(named.name, settings.*named.option ? 1u : 0u);
+        if (!key->SetDword(named.name, settings.*named.option ? 1u : 0u)) allWritten = false;
     }
+    return allWritten;
 }
 
 }  // namespace vermix

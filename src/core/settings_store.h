@@ -18,8 +18,8 @@ struct RegistryKey {
     // as RegQueryValueExA does with a buffer of `capacity` bytes; nullopt when
     // the value is missing or its data does not fit.
     virtual std::optional<std::size_t> Query(const char* name, std::uint8_t* buffer, std::size_t capacity) = 0;
-    // Writes a REG_DWORD value. Failures are ignored.
-    virtual void SetDword(const char* name, std::uint32_t value) = 0;
+    // Writes a REG_DWORD value; false when the registry refused it.
+    virtual bool SetDword(const char* name, std::uint32_t value) = 0;
 };
 
 // The current user's registry (HKEY_CURRENT_USER).
@@ -43,6 +43,9 @@ std::optional<std::uint32_t> QueryWord(RegistryKey& key, const char* name);
 void LoadSettings(Registry& registry, SaverSettings& settings);
 
 // Writes all three options as REG_DWORD 0 or 1, creating the key if needed.
-void SaveSettings(Registry& registry, const SaverSettings& settings);
+// Returns false when the key could not be created or any value could not be
+// written, so that the caller can tell the user the choice was not kept. A
+// refused value does not stop the others from being tried.
+[[nodiscard]] bool SaveSettings(Registry& registry, const SaverSettings& settings);
 
 }  // namespace vermix

@@ -1,73 +1,26 @@
-// The settings store against a registry that answers like RegQueryValueExA:
-// data larger than the caller's buffer fails the query, shorter data fills
-// only the first bytes of the buffer and leaves the rest as it was.
+// The settings store against a registry that answers like RegQueryValueExA
+// (fake_registry.h), including one that refuses to be written.
 #include "core/settings_store.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "fake_registry.h"
 
 namespace vermix {
 namespace {
 
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
-constexpr std::uint32_t kRegQword = 11;
-
-struct StoredValue {
-    std::uint32_t type;
-    std::vector<std::uint8_t> data;
-};
-using Values = std::map<std::string, StoredValue>;
-
-StoredValue Dword(std::uint32_t word) {
-    return {kRegDword,
-            {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-             static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)}};
-}
-
-// One in-memory HKEY_CURRENT_USER with a log of what was done to it.
-struct FakeRegistry : Registry {
-    std::map<std::string, Values> keys;
-    std::vector<std::string> log;
-    bool refuseCreate = false;
-
-    struct Key : RegistryKey {
-        FakeRegistry& owner;
-        Values& values;
-        Key(FakeRegistry& registry, Values& v) : owner(registry), values(v) {}
-        ~Key() override { owner.log.push_back("close"); }
-
-        std::optional<std::size_t> Query(const char* name, std::uint8_t* buffer, std::size_t capacity) override {
-            owner.log.push_back("query " + std::string(name) + " " + std::to_string(capacity));
-            const auto found = values.find(name);
-            if (found == values.end()) return std::nullopt;                 // ERROR_FILE_NOT_FOUND
-            if (found->second.data.size() > capacity) return std::nullopt;  // ERROR_MORE_DATA
-            if (!found->second.data.empty()) std::memcpy(buffer, found->second.data.data(), found->second.data.size());
-            return found->second.data.size();
-        }
-        void SetDword(const char* name, std::uint32_t value) override {
-            owner.log.push_back("set " + std::string(name) + " " + std::to_string(value));
-            values[name] = Dword(value);
-        }
-    };
-
-    std::unique_ptr<RegistryKey> OpenForRead(const char* path) override {
-        log.push_back("open " + std::string(path));
-        const auto found = keys.find(path);
-        if (found == keys.end()) return nullptr;
-        return std::make_unique<Key>(*this, found->second);
-    }
-    std::unique_ptr<RegistryKey> CreateForWrite(const char* path) override {
-        log.push_back("create " + std::string(path));
-        if (refuseCreate) return nullptr;
-        return std::make_unique<Key>(*this, keys[path]);
-    }
-};
+using testing::Dword;
+using testing::FakeRegistry;
+using testing::kRegBinary;
+using testing::kRegDword;
+using testing::kRegQword;
+using testing::kRegSz;
+using testing::StoredValue;
+using testing::Values;
 
 const std::string kKey = "Software\\Quillmarsh\\ScreenSavers\\Vermix";
 
@@ -95,7 +48,7 @@ const WordCase kWordCases[] = {
     {"QWORD does not fit", StoredValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}, std::nullopt},
 };
 
-class QueryWordTest : public testing::TestWithParam<WordCase> {};
+class QueryWordTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(QueryWordTest, ReadsAtMostFourBytesOfAnyType) {
     const WordCase& c = GetParam();
@@ -108,7 +61,7 @@ TEST_P(QueryWordTest, ReadsAtMostFourBytesOfAnyType) {
     EXPECT_EQ(registry.log.back(), "query Desktop 4");
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredValues, QueryWordTest, testing::ValuesIn(kWordCases));
+INSTANTIATE_TEST_SUITE_P(StoredValues, QueryWordTest, ::testing::ValuesIn(kWordCases));
 
 // ------------------------------------------------------------- LoadSettings
 
@@ -153,7 +106,7 @@ const LoadCase kLoadCases[] = {
      kAllOff, {false, true, true}},
 };
 
-class LoadSettingsTest : public testing::TestWithParam<LoadCase> {};
+class LoadSettingsTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadSettingsTest, ReadsEachOptionAsWordEqualToOne) {
     const LoadCase& c = GetParam();
@@ -166,7 +119,7 @@ TEST_P(LoadSettingsTest, ReadsEachOptionAsWordEqualToOne) {
     EXPECT_EQ(settings.Sound, c.after.Sound) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredValues, LoadSettingsTest, testing::ValuesIn(kLoadCases));
+INSTANTIATE_TEST_SUITE_P(StoredValues, LoadSettingsTest, ::testing::ValuesIn(kLoadCases));
 
 TEST(LoadSettings, QueriesTheThreeValuesInOrderThenClosesWithoutWriting) {
     FakeRegistry registry;
@@ -189,7 +142,7 @@ TEST(LoadSettings, MissingKeyIsNotCreated) {
 
 TEST(SaveSettings, CreatesTheKeyAndWritesThreeDwordsInOrder) {
     FakeRegistry registry;
-    SaveSettings(registry, SaverSettings{false, true, false});
+    EXPECT_TRUE(SaveSettings(registry, SaverSettings{false, true, false}));
     const std::vector<std::string> expected = {"create " + kKey, "set Desktop 0", "set Speed 1", "set Sound 0", "close"};
     EXPECT_EQ(registry.log, expected);
     ASSERT_EQ(registry.keys.count(kKey), 1u);
@@ -205,7 +158,7 @@ TEST(SaveSettings, OverwritesOddStoredValuesWithZeroOrOne) {
                            {"Speed", Dword(2)},
                            {"Sound", StoredValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}},
                            {"Other", Dword(9)}};
-    SaveSettings(registry, SaverSettings{true, false, true});
+    EXPECT_TRUE(SaveSettings(registry, SaverSettings{true, false, true}));
     Values& values = registry.keys[kKey];
     EXPECT_EQ(values["Desktop"].data, Dword(1).data);
     EXPECT_EQ(values["Speed"].data, Dword(0).data);
@@ -214,19 +167,51 @@ TEST(SaveSettings, OverwritesOddStoredValuesWithZeroOrOne) {
     EXPECT_EQ(values["Other"].data, Dword(9).data);
 }
 
-TEST(SaveSettings, KeyThatCannotBeCreatedWritesNothing) {
+// OK in the settings dialog relies on this answer to say that the choice
+// was not kept instead of closing as if it had been.
+struct RefusalCase {
+    const char* what;
+    bool refuseCreate;
+    std::set<std::string> refusedValues;
+    std::vector<std::string> log;  // after "create KEY"
+    Values stored;                 // the key's values afterwards
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"the key cannot be created: nothing is written", true, {}, {}, {}},
+    {"the first value is refused: the others are still written", false, {"Desktop"},
+     {"set Desktop 0", "set Speed 1", "set Sound 0", "close"}, {{"Speed", Dword(1)}, {"Sound", Dword(0)}}},
+    {"the last value is refused", false, {"Sound"}, {"set Desktop 0", "set Speed 1", "set Sound 0", "close"},
+     {{"Desktop", Dword(0)}, {"Speed", Dword(1)}}},
+    {"every value is refused", false, {"Desktop", "Speed", "Sound"},
+     {"set Desktop 0", "set Speed 1", "set Sound 0", "close"}, {}},
+};
+
+class SaveRefusedTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SaveRefusedTest, ReportsThatTheSettingsWereNotSaved) {
+    const RefusalCase& c = GetParam();
     FakeRegistry registry;
-    registry.refuseCreate = true;
-    SaveSettings(registry, SaverSettings{});
-    const std::vector<std::string> expected = {"create " + kKey};
-    EXPECT_EQ(registry.log, expected);
+    registry.refuseCreate = c.refuseCreate;
+    registry.refusedValues = c.refusedValues;
+    EXPECT_FALSE(SaveSettings(registry, SaverSettings{false, true, false})) << c.what;
+    std::vector<std::string> expected = {"create " + kKey};
+    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    EXPECT_EQ(registry.log, expected) << c.what;
+    if (c.refuseCreate) {
+        EXPECT_TRUE(registry.keys.empty()) << c.what;
+    } else {
+        EXPECT_TRUE(registry.keys[kKey] == c.stored) << c.what;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(RefusingRegistry, SaveRefusedTest, ::testing::ValuesIn(kRefusalCases));
 
 TEST(SaveSettings, EveryCombinationReadsBackUnchanged) {
     for (int bits = 0; bits < 8; ++bits) {
         const SaverSettings saved{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
         FakeRegistry registry;
-        SaveSettings(registry, saved);
+        ASSERT_TRUE(SaveSettings(registry, saved));
         SaverSettings loaded{!saved.Desktop, !saved.Speed, !saved.Sound};
         LoadSettings(registry, loaded);
         EXPECT_EQ(loaded.Desktop, saved.Desktop) << bits;

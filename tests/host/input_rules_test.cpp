@@ -70,7 +70,10 @@ struct FakeKey final : RegistryKey {
         std::copy(it->second.begin(), it->second.end(), buffer);
         return it->second.size();
     }
-    void SetDword(const char*, std::uint32_t) override { ADD_FAILURE() << "the close check writes nothing"; }
+    bool SetDword(const char*, std::uint32_t) override {
+        ADD_FAILURE() << "the close check writes nothing";
+        return false;
+    }
     std::map<std::string, std::vector<std::uint8_t>> values;
     std::vector<std::string>& calls;
 };

@@ -5,12 +5,24 @@
 
 #include <shellapi.h>
 
+#include <string>
+
 #include "settings/dialog_ids.h"
 
 namespace {
 
 // Where the about box's ">>" button leads.
 constexpr const char* kWebAddress = "https://vermix2001.example/";
+
+constexpr const char* kDialogTitle = "Vermix2001";
+
+// Shown when OK could not store the choice; the dialog stays open so that
+// the user can try again or leave with Cancel.
+std::string NotSavedText() {
+    return std::string("Your settings could not be saved: Windows refused to write them to the registry "
+                       "(HKEY_CURRENT_USER\\") +
+           vermix::kSettingsKey + ").\n\nYou can try OK again, or close the settings with Cancel without saving.";
+}
 
 // The dialog procedures' state, set by RunConfigure for the one modal run
 // (dialog procedures take no user pointer: the template is shown with an
@@ -40,7 +52,10 @@ void OnSettingsOk(HWND dialog) {
     s.Desktop = IsChecked(dialog, IDC_DESKTOP);
     s.Speed = IsChecked(dialog, IDC_TURBO);
     s.Sound = IsChecked(dialog, IDC_SOUND_ON);
-    vermix::SaveSettings(*g_configure.registry, s);
+    if (!vermix::SaveSettings(*g_configure.registry, s)) {
+        MessageBoxA(dialog, NotSavedText().c_str(), kDialogTitle, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     EndDialog(dialog, IDOK);
 }
 

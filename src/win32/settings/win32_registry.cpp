@@ -19,9 +19,10 @@ struct Win32Key final : RegistryKey {
         return static_cast<std::size_t>(size);
     }
 
-    void SetDword(const char* name, std::uint32_t value) override {
+    bool SetDword(const char* name, std::uint32_t value) override {
         const DWORD data = value;
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+        return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+               ERROR_SUCCESS;
     }
 
     HKEY key;

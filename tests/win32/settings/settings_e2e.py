@@ -265,6 +265,27 @@ def test_about(run):
     run.check("about: '>>' opens our web page", page.startswith("https://") and " " not in page, page)
 
 
+def test_refused_save(run):
+    # A volatile parent: the registry refuses to create the settings key, a
+    # lasting one, under it, as it refuses a user without write access. OK
+    # must say so and keep the dialog open rather than close as if saved.
+    parent = r"HKCU\Software\Quillmarsh"
+    run.wine("reg", "delete", parent, "/f", check=False)
+    try:
+        found, lines = run.probe("volatile-key", r"Software\Quillmarsh", "window", "start", f"{run.scr} /c",
+                                 "dialog", "click", "102", "click", "202", "press", "1", "message", "checked",
+                                 "click", "2", "wait-exit")
+        message = found.get("message", "")
+        run.check("OK refused by the registry: a message box says the settings were not saved",
+                  "could not be saved" in message and "Vermix" in message, lines)
+        run.check("OK refused by the registry: the dialog stays open with the choice made",
+                  found.get("settings-open") == "1" and found.get("checked") == "102 202 302", lines)
+        run.check("OK refused by the registry: Cancel then ends it", found.get("exit") == "0", lines)
+        run.check("OK refused by the registry: no settings key", run.reg_read() is None, run.reg_read())
+    finally:
+        run.wine("reg", "delete", parent, "/f", check=False)
+
+
 def mpr_env(run, log, mode):
     return {"VERMIX_MPR_LOG": run.windows_path(log), "WINEDLLOVERRIDES": f"mscoree,mshtml=;mpr={mode}"}
 
@@ -349,7 +370,7 @@ def main():
     options = parser.parse_args()
     with Session() as session:
         run = Run(session, options.arch, options.bin)
-        for test in (test_open, test_change, test_owner, test_about, test_change_password,
+        for test in (test_open, test_change, test_refused_save, test_owner, test_about, test_change_password,
                      test_saved_settings_drive_the_saver):
             test(run)
     print(f"{run.failures} failed" if run.failures else "all passed")

@@ -31,6 +31,14 @@
 //   close           post WM_CLOSE to the settings dialog
 //   about-close     post WM_CLOSE to the about box; prints as status
 //   about-sysclose  post the system menu's Close to the about box; the same
+//   volatile-key PATH  create PATH under HKEY_CURRENT_USER as a volatile key
+//                   (gone when the registry server ends); a key of the
+//                   normal, lasting kind cannot be created under it, which
+//                   is how the tests make the settings key unwritable
+//   message         wait for a message box of the started process (another
+//                   dialog titled "Vermix2001"); prints "message TEXT" with
+//                   its text on one line, then presses its OK and prints
+//                   the status as "status" does
 //   hold PATH       print "running 0|1" (whether the started process is still
 //                   running), then "holding", and wait until the file PATH
 //                   exists (the test script types keys or takes a screenshot)
@@ -163,6 +171,39 @@ void Click(Probe& probe, HWND dialog, int id, bool wait) {
 // Waits (a little) for the about box to be gone after it was ended.
 void WaitAboutGone(const Probe& probe) {
     for (int i = 0; i < 60 && IsWindow(probe.about); ++i) Pump(50);
+}
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
+    char cls[32] = {};
+    char text[1024] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    GetWindowTextA(child, text, sizeof text);
+    if (lstrcmpiA(cls, "Static") == 0 && text[0] != '\0') {
+        auto* line = reinterpret_cast<std::string*>(param);
+        for (const char* c = text; *c; ++c) line->push_back(*c == '\r' || *c == '\n' ? ' ' : *c);
+    }
+    return TRUE;
+}
+
+void CreateVolatileKey(Probe& probe, const std::string& path) {
+    HKEY key = nullptr;
+    const LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (result != ERROR_SUCCESS) Fail(probe, "volatile key (" + std::to_string(result) + ")");
+    RegCloseKey(key);
+    Say("volatile-key " + path);
+}
+
+void SayDialogs(const Probe& probe);
+
+void AnswerMessageBox(Probe& probe) {
+    const HWND box = WaitForDialog(probe, probe.settings, "message");
+    std::string text;
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&text));
+    Say("message " + text);
+    Click(probe, box, IDOK, false);
+    for (int i = 0; i < 60 && IsWindow(box); ++i) Pump(50);
+    SayDialogs(probe);
 }
 
 void SayDialogs(const Probe& probe) {
@@ -311,6 +352,10 @@ int main(int argc, char** argv) {
             SayDialogs(probe);
         } else if (action == "status") {
             SayDialogs(probe);
+        } else if (action == "volatile-key") {
+            CreateVolatileKey(probe, next());
+        } else if (action == "message") {
+            AnswerMessageBox(probe);
         } else if (action == "hold") {
             Hold(probe, next());
         } else if (action == "wait-exit") {

@@ -56,10 +56,14 @@ class Suite:
         # the stand-in PASSWORD.CPL (the first place LoadLibrary looks).
         self.bin = session.path(f"bin-{arch}")
         os.makedirs(self.bin)
-        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe"):
+        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
+                     "test_no_sounds.exe"):
             shutil.copy(os.path.join(bin_dir, name), self.bin)
         self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
         self.scr = self.win(os.path.join(self.bin, "vermix2001.scr"))
+        # A copy without its sounds, made by the sound case; the same file
+        # name, so that its window is found the same way.
+        self.silent_scr = self.win(os.path.join(self.bin, "no-sounds", "vermix2001.scr"))
         self.host_path = self.win(os.path.join(self.bin, "test_preview_host.exe"))
         self.answer_file = session.path(f"answer-{arch}")
         self.password_log = session.path(f"password-{arch}.log")
@@ -112,9 +116,9 @@ class Suite:
     def saver_window_up(self):
         return '("vermix2001.scr" "vermix2001.scr")  1024x768+0+0' in self.session.x_windows()
 
-    def start_saver(self, *args, wait_window=True):
+    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None):
         self.session.xdotool("mousemove", START_X, START_Y)
-        process = self.prefix.start([self.scr, *args], extra_env=self.password_env)
+        process = self.prefix.start([scr or self.scr, *args], extra_env={**self.password_env, **(extra_env or {})})
         self.started.append(process)
         started = time.monotonic()
         if wait_window:
@@ -143,7 +147,8 @@ class Suite:
     def cleanup(self):
         """Ends what a case left running: the Windows programs first, then
         the start.exe that waits for each."""
-        kill_processes(processes_running(self.scr) + processes_running(self.host_path))
+        kill_processes(processes_running(self.scr) + processes_running(self.host_path) +
+                       processes_running(self.silent_scr))
         for process in self.started:
             if process.poll() is None:
                 process.kill()
@@ -333,6 +338,42 @@ class Suite:
         check(self.ends_within(process, 3), "the saver did not end after WM_DESTROY")
         check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
 
+    def sound_that_cannot_play_does_not_stop_it(self):
+        # Sound on: one looping sound at start and a new one every tenth
+        # tick on average, where none can be played. Once with a copy of the
+        # saver whose WAVE resources are gone, once with every Wine audio
+        # driver switched off, so that winmm has no device to play on
+        # (PlaySoundA answers at once and fails in its playing thread).
+        os.makedirs(os.path.join(self.bin, "no-sounds"), exist_ok=True)
+        made = self.prefix.run([self.win(os.path.join(self.bin, "test_no_sounds.exe")), self.scr,
+                                self.silent_scr]).strip()
+        check(made == "dropped", f"the copy without sounds was not made: {made}")
+        listing = subprocess.run(["wrestool", "-l", os.path.join(self.bin, "no-sounds", "vermix2001.scr")],
+                                 capture_output=True, text=True, check=True).stdout
+        check("WAVE" not in listing and "DESCRIPTION" in listing, f"the copy's resources: {listing}")
+        no_audio = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d"}
+        self.prefix.reg_add(SETTINGS_KEY, "Sound", "REG_DWORD", 1)
+        notes = []
+        try:
+            for name, scr, env in (("without its sounds", self.silent_scr, {}),
+                                   ("with no audio device", self.scr, no_audio)):
+                process, started = self.start_saver("/s", scr=scr, extra_env=env)
+                counts = []
+                for wait in (1.0, 3.0):
+                    time.sleep(wait)
+                    check(self.running(process), f"{name}: the saver ended by itself")
+                    shot = self.session.screenshot()
+                    self.check_over_picture(shot, time.monotonic() - started, picture_colour)
+                    counts.append(sum(1 for _, _, c in shot.pixels() if c in CRAWLER_COLOURS))
+                check(counts[1] > counts[0], f"{name}: the crawlers did not go on ({counts[0]} then {counts[1]} "
+                                             "crawler pixels)")
+                self.stop(process)
+                check(process.returncode == 0, f"{name}: exit code {process.returncode}")
+                notes.append(f"{name}: {counts[0]} then {counts[1]} crawler pixels")
+        finally:
+            self.prefix.reg_delete(SETTINGS_KEY, "Sound")
+        return "; ".join(notes)
+
     def ten_starts_leave_nothing_behind(self):
         for i in range(10):
             process, _ = self.start_saver("/s")
@@ -423,6 +464,7 @@ def main():
             suite.preview_without_parent_is_a_closable_popup,
             suite.foreground_window_comes_back,
             suite.late_ticks_and_second_close_do_no_harm,
+            suite.sound_that_cannot_play_does_not_stop_it,
             suite.ten_starts_leave_nothing_behind,
             suite.nt_never_asks_for_the_password,
         ]

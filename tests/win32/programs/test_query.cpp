@@ -7,21 +7,35 @@
 //                              HWND; "0" when it has none
 //   test_query post HWND M.. -> posts the messages M (destroy, timer, close)
 //                              to HWND in this order, at once
+//   test_query active-at X Y -> "1" when the top-level window at screen point
+//                              (X, Y) is the foreground window, else "0"
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+HWND TopLevelAt(int x, int y) {
+    const HWND window = WindowFromPoint(POINT{x, y});
+    return window != nullptr ? GetAncestor(window, GA_ROOT) : nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "foreground") == 0) {
         std::printf("%lld\n", static_cast<long long>(reinterpret_cast<INT_PTR>(GetForegroundWindow())));
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "active-at") == 0) {
+        const HWND window = TopLevelAt(std::atoi(argv[2]), std::atoi(argv[3]));
+        std::printf("%d\n", window != nullptr && window == GetForegroundWindow() ? 1 : 0);
+        return 0;
+    }
     if (argc >= 4 && std::strcmp(argv[1], "at") == 0) {
-        const POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
-        HWND window = WindowFromPoint(point);
-        if (window != nullptr) window = GetAncestor(window, GA_ROOT);
+        const HWND window = TopLevelAt(std::atoi(argv[2]), std::atoi(argv[3]));
         char className[256] = "-";
         RECT rect{};
         LONG_PTR exStyle = 0;
@@ -62,6 +76,6 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: test_query foreground | at X Y | child HWND | post HWND destroy|timer|close...\n");
+    std::fprintf(stderr, "usage: test_query foreground | at X Y | active-at X Y | child HWND | post HWND destroy|timer|close...\n");
     return 2;
 }

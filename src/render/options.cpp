@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "core/printable_text.h"
+
 namespace vermix::render {
 namespace {
 
@@ -18,14 +20,7 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t max
     return value;
 }
 
-std::string Quoted(std::string_view value) {
-    std::string quoted;
-    quoted.reserve(value.size() + 2);
-    quoted += '\'';
-    quoted += value;
-    quoted += '\'';
-    return quoted;
-}
+std::string Quoted(std::string_view value) { return QuotedText(value, '\''); }
 
 enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, State };
 

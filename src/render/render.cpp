@@ -5,6 +5,7 @@
 
 #include "core/animation.h"
 #include "core/memory_surface.h"
+#include "core/printable_text.h"
 #include "output_files.h"
 #include "png_io.h"
 #include "state_json.h"
@@ -12,8 +13,10 @@
 namespace vermix::render {
 namespace {
 
+// File names come from the command line as they are: escaped, they cannot
+// break the one line of the message.
 int Fail(std::ostream& errors, const std::string& message) {
-    errors << "vermix-render: " << message << '\n';
+    errors << "vermix-render: " << PrintableText(message) << '\n';
     return kExitBadInput;
 }
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/printable_text.h"
+
 namespace vermix::x11 {
 namespace {
 
@@ -22,6 +24,9 @@ std::optional<long long> ParseInteger(const std::string& text, long long low, lo
     if (errno == ERANGE || *end != '\0' || value < low || value > high) return std::nullopt;
     return value;
 }
+
+// An argument in a message, in double quotes, on one line.
+std::string Quoted(const std::string& text) { return QuotedText(text, '"'); }
 
 // Digits only, into an int of at least `low`.
 std::optional<int> ParseDimension(const std::string& text, int low) {
@@ -84,7 +89,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::string name = args[i];
         if (name.size() > 2 && name[0] == '-' && name[1] == '-') name = name.substr(1);
         if (name.size() < 2 || name[0] != '-') {
-            result.error = "unknown option \"" + args[i] + "\"";
+            result.error = "unknown option " + Quoted(args[i]);
             return result;
         }
         name = name.substr(1);
@@ -100,15 +105,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         const bool takesValue = name == "delay" || name == "seed" || name == "ticks" ||
                                 name == "window-id" || name == "geometry" || name == "display";
         if (!takesValue) {
-            result.error = "unknown option \"" + args[i] + "\"";
+            result.error = "unknown option " + Quoted(args[i]);
             return result;
         }
         if (i + 1 >= args.size()) {
-            result.error = "option \"" + args[i] + "\" needs a value";
+            result.error = "option " + Quoted(args[i]) + " needs a value";
             return result;
         }
         const std::string& value = args[++i];
-        const std::string bad = "bad value \"" + value + "\" for " + args[i - 1];
+        const std::string bad = "bad value " + Quoted(value) + " for " + args[i - 1];
         if (name == "delay") {
             // Up to ten seconds a tick; 0 runs as fast as the display allows.
             const auto v = ParseInteger(value, 0, 10'000'000);

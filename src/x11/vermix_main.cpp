@@ -13,6 +13,7 @@
 #include "change_surface.h"
 #include "core/animation.h"
 #include "core/input_rules.h"
+#include "core/printable_text.h"
 #include "options.h"
 #include "sound.h"
 #include "x11_host.h"
@@ -177,7 +178,7 @@ int Main(int argc, char** argv) {
     if (const char* env = std::getenv("XSCREENSAVER_WINDOW"); env && *env) {
         config.xscreensaverWindow = ParseWindowId(env);
         if (!config.xscreensaverWindow && !config.windowId) {
-            std::fprintf(stderr, "%s: bad $XSCREENSAVER_WINDOW \"%s\"\n", program.c_str(), env);
+            std::fprintf(stderr, "%s: bad $XSCREENSAVER_WINDOW \"%s\"\n", program.c_str(), PrintableText(env).c_str());
             return 1;
         }
     }
@@ -194,7 +195,7 @@ int Main(int argc, char** argv) {
     std::string error;
     v.host = OpenHost(config, error);
     if (!v.host) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), PrintableText(error).c_str());
         return 1;
     }
     if (v.options.sound) {

@@ -110,6 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--size 64x48 --seed 1 --out= ", "empty file name for --out"},
         BadCase{"--size 64x48 --seed 1 --out a.png --turbo=yes", "'--turbo' takes no value"}));
 
+// A value with a line break or a terminal escape in it must not break the
+// one line of the message: it is quoted with escapes.
+TEST(ParseBadBytes, EscapesControlCharactersInTheValue) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--size", "6\n4x48", "--seed", "1", "--out", "a.png"}, "malformed --size '6\\n4x48'"},
+        {{"--size", "64x48", "--seed", "1\r", "--out", "a.png"}, "--seed out of range '1\\r'"},
+        {{"\x1b[2J\tx"}, "unexpected argument '\\x1b[2J\\tx'"},
+        {{"--bogus\x7f=1"}, "unknown flag '--bogus\\x7f'"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ParsedCommandLine parsed = ParseCommandLine(args);
+        ASSERT_EQ(parsed.kind, ParsedCommandLine::Kind::Error) << message;
+        EXPECT_NE(parsed.error.find(message), std::string::npos) << parsed.error;
+    }
+}
+
 TEST(ParseHelp, WinsOverEverythingElse) {
     for (const char* line : {"--help", "-h", "--size 0x0 --help", "--bogus --help"})
         EXPECT_EQ(ParseCommandLine(Split(line)).kind, ParsedCommandLine::Kind::Help) << line;

@@ -86,6 +86,12 @@ TEST(Options, TheErrorNamesTheOffendingArgument) {
     EXPECT_NE(ParseOptions({"-turbo", "--wobble"}).error.find("--wobble"), std::string::npos);
 }
 
+TEST(Options, ControlCharactersInTheErrorAreEscaped) {
+    EXPECT_EQ(ParseOptions({"-seed", "1\n2"}).error, "bad value \"1\\n2\" for -seed (milliseconds of the day, 0 to 86399999)");
+    EXPECT_EQ(ParseOptions({"--\x1b[2J"}).error, "unknown option \"--\\x1b[2J\"");
+    EXPECT_EQ(ParseOptions({"-geometry"}).error, "option \"-geometry\" needs a value");
+}
+
 TEST(Options, DelayDefaultsByWindowWidth) {
     Options o;
     EXPECT_EQ(TickDelayMicroseconds(o, 319), 70000);

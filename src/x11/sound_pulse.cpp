@@ -14,6 +14,10 @@
 
 namespace vermix::x11 {
 
+static_assert(static_cast<unsigned>(kMaxChannels) == PA_CHANNELS_MAX &&
+                  static_cast<unsigned>(kMaxSampleRate) == PA_RATE_MAX,
+              "the WAVE reader accepts what a PulseAudio stream takes");
+
 struct SoundPlayer {
     pa_simple* stream = nullptr;
     std::vector<WavSound> sounds;  // kSoundCount of them, all of one format
@@ -49,9 +53,7 @@ void PlayLoop(SoundPlayer& player) {
         }
         if (restart) pa_simple_flush(player.stream, nullptr);
         const WavSound& sound = player.sounds[current];
-        const std::size_t chunk = static_cast<std::size_t>(sound.sampleRate * sound.channels *
-                                                           (sound.bitsPerSample / 8)) / 10;
-        const std::size_t count = std::min(chunk, sound.samples.size() - position);
+        const std::size_t count = std::min(TenthOfASecond(sound), sound.samples.size() - position);
         if (pa_simple_write(player.stream, sound.samples.data() + position, count, nullptr) < 0) return;
         position += count;
         if (position >= sound.samples.size()) position = 0;

@@ -28,19 +28,33 @@ std::optional<WavSound> ParseWav(const std::uint8_t* bytes, std::size_t size) {
             sound.channels = Le16(body + 2);
             sound.sampleRate = static_cast<int>(Le32(body + 4));
             sound.bitsPerSample = Le16(body + 14);
-            if (sound.channels < 1 || sound.sampleRate < 1 ||
+            if (sound.channels < 1 || sound.channels > kMaxChannels || Le32(body + 4) < 1 ||
+                Le32(body + 4) > static_cast<std::uint32_t>(kMaxSampleRate) ||
                 (sound.bitsPerSample != 8 && sound.bitsPerSample != 16))
                 return std::nullopt;
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat || length == 0) return std::nullopt;
-            sound.samples.assign(body, body + length);
+            if (!haveFormat) return std::nullopt;
+            // A sound server takes whole frames only: a last, partial one
+            // is dropped.
+            const std::size_t whole = length - length % FrameBytes(sound);
+            if (whole == 0) return std::nullopt;
+            sound.samples.assign(body, body + whole);
             return sound;
         }
         at += 8 + length + (length & 1);  // chunks are padded to even sizes
         if (at > size) break;
     }
     return std::nullopt;
+}
+
+std::size_t FrameBytes(const WavSound& sound) {
+    return static_cast<std::size_t>(sound.channels) * static_cast<std::size_t>(sound.bitsPerSample / 8);
+}
+
+std::size_t TenthOfASecond(const WavSound& sound) {
+    const std::size_t frames = static_cast<std::size_t>(sound.sampleRate) / 10;
+    return (frames > 0 ? frames : 1) * FrameBytes(sound);
 }
 
 }  // namespace vermix::x11

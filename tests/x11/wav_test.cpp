@@ -72,9 +72,36 @@ TEST(ParseWav, RefusesWhatItCannotPlay) {
              {"compressed", Riff(Chunk("fmt ", Format(2, 1, 11025, 4)) + data)},
              {"24-bit", Riff(Chunk("fmt ", Format(1, 1, 11025, 24)) + data)},
              {"no channels", Riff(Chunk("fmt ", Format(1, 0, 11025, 8)) + data)},
+             {"33 channels", Riff(Chunk("fmt ", Format(1, 33, 11025, 8)) + Chunk("data", std::string(66, '\x80')))},
+             {"rate 0", Riff(Chunk("fmt ", Format(1, 1, 0, 8)) + data)},
+             {"rate above 384000", Riff(Chunk("fmt ", Format(1, 1, 384001, 8)) + data)},
+             {"empty data", Riff(fmt + Chunk("data", ""))},
+             {"not one whole frame", Riff(Chunk("fmt ", Format(1, 2, 44100, 16)) + Chunk("data", "\1\2\3"))},
          }) {
         EXPECT_FALSE(Parse(bytes)) << label;
     }
+}
+
+// The sound thread writes whole frames: a last partial frame is dropped.
+TEST(ParseWav, DropsAPartialLastFrame) {
+    const auto sound = Parse(Riff(Chunk("fmt ", Format(1, 2, 22050, 16)) + Chunk("data", "\1\2\3\4\5\6\7")));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->samples, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(FrameBytes(*sound), 4u);
+}
+
+TEST(TenthOfASecond, IsWholeFramesAndAtLeastOne) {
+    const auto format = [](int channels, int rate, int bits) {
+        WavSound sound;
+        sound.channels = channels;
+        sound.sampleRate = rate;
+        sound.bitsPerSample = bits;
+        return sound;
+    };
+    EXPECT_EQ(TenthOfASecond(format(1, 11025, 8)), 1102u);
+    EXPECT_EQ(TenthOfASecond(format(2, 44100, 16)), 17640u);
+    EXPECT_EQ(TenthOfASecond(format(32, 384000, 16)), 2457600u);
+    EXPECT_EQ(TenthOfASecond(format(2, 5, 16)), 4u);
 }
 
 // The sounds built into vermix, when the build had them: the three, in the

@@ -123,18 +123,23 @@ std::string ReadPngAsRgb(const std::string& path, RgbImage& image, int expectWid
     errno = 0;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return "cannot read '" + path + "': " + std::strerror(errno);
+    return ReadPngAsRgb(file.get(), path, image, expectWidth, expectHeight);
+}
 
+std::string ReadPngAsRgb(std::FILE* file, const std::string& path, RgbImage& image, int expectWidth,
+                         int expectHeight) {
+    errno = 0;
     png_byte signature[8] = {};
-    const std::size_t got = std::fread(signature, 1, sizeof signature, file.get());
+    const std::size_t got = std::fread(signature, 1, sizeof signature, file);
     if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        if (std::ferror(file.get())) return "cannot read '" + path + "': " + std::strerror(errno);
+        if (std::ferror(file)) return "cannot read '" + path + "': " + std::strerror(errno);
         return "'" + path + "' is not a PNG file";
     }
-    std::rewind(file.get());
+    std::rewind(file);
 
     ErrorSink sink;
     bool wrongSize = false;
-    if (!DecodeRgb(file.get(), image, expectWidth, expectHeight, sink, wrongSize)) {
+    if (!DecodeRgb(file, image, expectWidth, expectHeight, sink, wrongSize)) {
         if (wrongSize)
             return "'" + path + "' is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                    ", expected " + std::to_string(expectWidth) + "x" + std::to_string(expectHeight);

@@ -22,6 +22,10 @@ struct RgbImage {
 // expectHeight above 0, a file of another size fails before its pixels are
 // decoded. Returns an error message naming the file, empty on success.
 std::string ReadPngAsRgb(const std::string& path, RgbImage& image, int expectWidth = 0, int expectHeight = 0);
+// The same from a file open for reading at its start; `name` stands for it
+// in messages.
+std::string ReadPngAsRgb(std::FILE* file, const std::string& name, RgbImage& image, int expectWidth = 0,
+                         int expectHeight = 0);
 
 enum class PngKind { Rgb, Grey };
 

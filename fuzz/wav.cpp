@@ -1,0 +1,23 @@
+// The WAVE reader behind vermix's sounds: any bytes. What it accepts, the
+// sound thread can play: a whole number of frames in a format a sound
+// server takes, written a tenth of a second at a time.
+#include <cstdint>
+
+#include "require.h"
+#include "wav.h"
+
+using vermix::fuzz::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto sound = vermix::x11::ParseWav(data, size);
+    if (!sound) return 0;
+    Require(sound->channels >= 1 && sound->channels <= vermix::x11::kMaxChannels, "channels a server takes");
+    Require(sound->sampleRate >= 1 && sound->sampleRate <= vermix::x11::kMaxSampleRate, "a rate a server takes");
+    Require(sound->bitsPerSample == 8 || sound->bitsPerSample == 16, "8- or 16-bit samples");
+    const std::size_t frame = vermix::x11::FrameBytes(*sound);
+    Require(!sound->samples.empty() && sound->samples.size() % frame == 0, "whole frames, at least one");
+    Require(sound->samples.size() <= size, "the samples come from the file");
+    const std::size_t chunk = vermix::x11::TenthOfASecond(*sound);
+    Require(chunk >= frame && chunk % frame == 0, "each write is whole frames");
+    return 0;
+}

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "core/printable_text.h"
+
 extern char** environ;
 
 namespace vermix::x11 {
@@ -55,6 +57,18 @@ int g_lastXError = 0;
 int NoteXError(Display*, XErrorEvent* event) {
     g_lastXError = event->error_code;
     return 0;
+}
+
+// The connection to the X server is gone (the server ended or was killed):
+// nothing can be drawn any more, and every further Xlib call would fail.
+// Instead of Xlib's own report of several lines, one line says what
+// happened and the process ends at once with an error code: there is
+// nothing to tidy up on a server that is no longer there, and the shared
+// memory segment is already marked to go with the process.
+[[noreturn]] int OnConnectionLost(Display* display) {
+    std::fprintf(stderr, "vermix: lost the connection to the X display \"%s\"\n",
+                 PrintableText(DisplayString(display)).c_str());
+    std::_Exit(1);
 }
 
 // Runs `request` and tells whether the server refused it.
@@ -299,6 +313,7 @@ HostPtr OpenHost(const HostConfig& config, std::string& error) {
         return nullptr;
     }
     XSetErrorHandler(NoteXError);
+    XSetIOErrorHandler(OnConnectionLost);
     host->rootWindow = DefaultRootWindow(host->display);
     int major = 0, minor = 0;
     Bool pixmaps = False;

@@ -18,6 +18,8 @@
 //   has them; PresentAll sends the whole image (first paint, resize).
 // - WaitEvent waits at most `timeoutMicroseconds` (negative: for ever) and
 //   returns the next event of interest, or None.
+// - When the connection to the server is lost, whatever call notices it
+//   prints one line on stderr and ends the process with exit code 1.
 #pragma once
 
 #include <memory>

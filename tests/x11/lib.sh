@@ -14,7 +14,9 @@ x11_cleanup() {
 trap x11_cleanup EXIT
 
 # start_xvfb WxH: starts Xvfb on a display it picks itself and exports DISPLAY.
+# Its process id is the last of X11_PIDS.
 start_xvfb() {
+    rm -f "$X11_TMP/display"
     Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -br -noreset 3>"$X11_TMP/display" 2>"$X11_TMP/xvfb.log" &
     X11_PIDS+=($!)
     local i

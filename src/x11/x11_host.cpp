@@ -61,9 +61,11 @@ int NoteXError(Display*, XErrorEvent* event) {
 
 // The connection to the X server is gone (the server ended or was killed):
 // nothing can be drawn any more, and every further Xlib call would fail.
-// Instead of Xlib's own report of several lines, one line says what
-// happened and the process ends at once with an error code: there is
-// nothing to tidy up on a server that is no longer there, and the shared
+// Xlib's own report does not say which program it comes from (under
+// XScreenSaver, one hack of many) and takes two lines for some errors; here
+// one line says it, and the process ends at once with an error code,
+// without exit-time handlers that would run beside the sound thread. There
+// is nothing to tidy up on a server that is no longer there, and the shared
 // memory segment is already marked to go with the process.
 [[noreturn]] int OnConnectionLost(Display* display) {
     std::fprintf(stderr, "vermix: lost the connection to the X display \"%s\"\n",

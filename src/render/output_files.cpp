@@ -169,6 +169,8 @@ std::string CommitOutputs(OutputSet& set) {
     return {};
 }
 
+const char* WriteFailure() { return errno != 0 ? std::strerror(errno) : "write failed"; }
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code errorA, errorB;
     const auto canonicalA = std::filesystem::weakly_canonical(a, errorA);

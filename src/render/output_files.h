@@ -41,6 +41,10 @@ std::string OpenOutput(OutputSet& set, const std::string& flag, const std::strin
 // temporary files are removed and so are destinations already renamed.
 std::string CommitOutputs(OutputSet& set);
 
+// Why the write that just failed failed (a full disk, a quota): errno's
+// text, or "write failed" when errno does not say.
+const char* WriteFailure();
+
 // True when the two paths name the same file, existing or not.
 bool SameFile(const std::string& a, const std::string& b);
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "output_files.h"
+
 namespace vermix::render {
 namespace {
 
@@ -14,6 +16,7 @@ namespace {
 // message is kept for the caller and control goes back to the setjmp.
 struct ErrorSink {
     char message[256] = "";
+    std::FILE* file = nullptr;  // where an encoder writes
 };
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
@@ -25,6 +28,21 @@ struct ErrorSink {
 // Warnings (an odd colour profile, a bad ancillary chunk) do not stop the
 // picture and must not clutter the tool's output.
 void OnPngWarning(png_structp, png_const_charp) {}
+
+// libpng's own writer reports a failed write as "Write Error"; this one
+// says why (a full disk, a quota), while errno still tells.
+void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<ErrorSink*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, sink->file) == length) return;
+    png_error(png, WriteFailure());
+}
+
+void FlushFile(png_structp png) {
+    auto* sink = static_cast<ErrorSink*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fflush(sink->file) != 0) png_error(png, WriteFailure());
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -101,7 +119,8 @@ bool EncodeRows(std::FILE* file, int width, int height, PngKind kind,
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    sink.file = file;
+    png_set_write_fn(png, &sink, WriteToFile, FlushFile);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  kind == PngKind::Rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

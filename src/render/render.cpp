@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include <cerrno>
 #include <new>
 #include <vector>
 
@@ -99,7 +100,8 @@ int Render(const RenderOptions& options, std::ostream& errors) {
             message = WriteTexture(output.file, animation);
         } else {
             const std::string json = StateJson(animation, sounds);
-            if (std::fwrite(json.data(), 1, json.size(), output.file) != json.size()) message = "write failed";
+            errno = 0;
+            if (std::fwrite(json.data(), 1, json.size(), output.file) != json.size()) message = WriteFailure();
         }
         if (!message.empty()) {
             error = "cannot write " + output.flag + " '" + output.path + "': " + message;

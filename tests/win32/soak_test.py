@@ -23,18 +23,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "lib"))
 sys.path.insert(0, HERE)
-from winetest import Runner, Session, check, cpu_seconds, processes_running, wait_until  # noqa: E402
+from winetest import Runner, Session, check, cpu_seconds, processes_running, resident_kb, wait_until  # noqa: E402
 from wine_saver_test import HEIGHT, SETTINGS_KEY, WIDTH, Suite  # noqa: E402
 
 MEMORY_MARGIN_KB = 1024
-
-
-def resident_kb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no VmRSS for process {pid}")
 
 
 def start_stop_cycles(suite, cycles):

@@ -248,6 +248,15 @@ def cpu_seconds(pid):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
+def resident_kb(pid):
+    """Resident memory of a process (VmRSS), in kB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no VmRSS for process {pid}")
+
+
 class Runner:
     """Runs named cases, prints one line each (with what a case returns, if
     anything), remembers failures. With a

@@ -56,7 +56,8 @@ class Suite:
         # the stand-in PASSWORD.CPL (the first place LoadLibrary looks).
         self.bin = session.path(f"bin-{arch}")
         os.makedirs(self.bin)
-        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe"):
+        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
+                     "test_saver_host.exe", "test_preview_pixels.exe", "test_back_buffer.exe"):
             shutil.copy(os.path.join(bin_dir, name), self.bin)
         self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
         self.scr = self.win(os.path.join(self.bin, "vermix2001.scr"))

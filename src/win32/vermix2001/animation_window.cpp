@@ -61,7 +61,11 @@ void StartField(HWND window, AnimationWindow& state) {
         width = client.right;
         height = client.bottom;
     }
-    if (!CreateBackBuffer(state.buffer, width, height, FieldPicture{state.settings.Desktop, state.area})) return;
+    const HDC screen = GetDC(nullptr);
+    const bool created =
+        CreateBackBuffer(state.buffer, width, height, FieldPicture{state.settings.Desktop, screen, state.area});
+    ReleaseDC(nullptr, screen);
+    if (!created) return;
     try {
         vermix::FixedClock clock(state.seed);
         Play(state, vermix::StartAnimation(state.animation, width, height, state.settings, clock));

@@ -19,15 +19,14 @@ HBITMAP CreateTopDownDib(HDC reference, int width, int height, void** bits) {
     return CreateDIBSection(reference, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-bool CopyScreen(HDC target, int width, int height, const RECT& source) {
-    const HDC screen = GetDC(nullptr);
-    if (screen == nullptr) return false;
+bool CopyScreen(HDC target, int width, int height, const FieldPicture& picture) {
+    if (picture.screen == nullptr) return false;
+    const RECT& source = picture.source;
     const int sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
     const BOOL copied = sourceWidth == width && sourceHeight == height
-                            ? BitBlt(target, 0, 0, width, height, screen, source.left, source.top, SRCCOPY)
-                            : StretchBlt(target, 0, 0, width, height, screen, source.left, source.top, sourceWidth,
-                                         sourceHeight, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+                            ? BitBlt(target, 0, 0, width, height, picture.screen, source.left, source.top, SRCCOPY)
+                            : StretchBlt(target, 0, 0, width, height, picture.screen, source.left, source.top,
+                                         sourceWidth, sourceHeight, SRCCOPY);
     return copied != FALSE;
 }
 
@@ -44,7 +43,7 @@ bool CreateBackBuffer(BackBuffer& buffer, int width, int height, const FieldPict
     }
     buffer.previous = SelectObject(buffer.dc, buffer.bitmap);
 
-    const bool captured = picture.desktop && CopyScreen(buffer.dc, width, height, picture.source);
+    const bool captured = picture.desktop && CopyScreen(buffer.dc, width, height, picture);
     GdiFlush();
     const vermix::PixelBuffer image{static_cast<std::uint32_t*>(bits), width, width, height};
     if (!captured) std::memset(bits, 0, static_cast<std::size_t>(width) * height * sizeof(std::uint32_t));

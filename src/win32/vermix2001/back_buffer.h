@@ -22,13 +22,15 @@ struct BackBuffer {
 // What the field shows before the first crawler moves.
 struct FieldPicture {
     bool desktop = true;  // false: black
-    // The part of the screen (virtual-screen coordinates) copied into the
-    // field, shrunk when its size is not the field's.
+    // The screen's DC, and the part of it (virtual-screen coordinates)
+    // copied into the field, shrunk when its size is not the field's.
+    HDC screen = nullptr;
     RECT source{};
 };
 
-// Makes the buffer for a width x height field, showing the screen's picture
-// (black when it cannot be captured, as on a desktop of the system's own).
+// Makes the buffer for a width x height field, showing the screen's picture:
+// black when it cannot be copied (no screen DC, or a copy that fails, as on
+// a desktop of the system's own), never whatever the memory held.
 // False, with the buffer left empty, when the field is empty or the memory
 // cannot be had.
 bool CreateBackBuffer(BackBuffer& buffer, int width, int height, const FieldPicture& picture);

@@ -12,10 +12,11 @@
 # figures are in README. The test command runs each target briefly from a
 # fixed seed (see fuzz/CMakeLists.txt).
 #
-# New inputs are kept in DIR/corpus/TARGET between runs (--fresh starts it
-# empty); the committed seeds in fuzz/corpus/TARGET are only read. An input
-# that fails is saved in DIR/artifacts/TARGET/. Exit code 1 when any target
-# failed.
+# New inputs are kept in DIR/corpus/TARGET between runs; with --fresh they go
+# to a temporary folder instead, so that the run starts from the seeds alone
+# and leaves the kept corpus as it is. The committed seeds in
+# fuzz/corpus/TARGET are only read. An input that fails is saved in
+# DIR/artifacts/TARGET/. Exit code 1 when any target failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
@@ -60,7 +61,11 @@ for target in "${targets[@]}"; do
     log=$build/logs/$target.log
     [ -x "$program" ] || { echo "fuzz.sh: no $program (build it first)" >&2; exit 2; }
     [ -d "$seeds" ] || { echo "fuzz.sh: no seed corpus $seeds" >&2; exit 2; }
-    [ $fresh -eq 1 ] && rm -rf "$corpus"
+    if [ $fresh -eq 1 ]; then
+        corpus=$(mktemp -d)
+        trap 'rm -rf "$corpus"' EXIT
+        log=$build/logs/fresh/$target.log
+    fi
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
 
     started=$(date +%s)
@@ -89,6 +94,7 @@ for target in "${targets[@]}"; do
     fi
     printf '%-20s %10s %8s %6s %7s %7s %8s %6s  %s\n' "$target" "${inputs:-?}" "$elapsed" "${cov:-?}" "${ft:-?}" \
         "$size" "$crashes" "$leaks" "$result"
+    if [ $fresh -eq 1 ]; then rm -rf "$corpus"; fi
     if [ "$result" != ok ]; then
         grep -E 'ERROR|runtime error|broken rule|SUMMARY|Test unit written' "$log" | head -n 8 | sed 's/^/    /'
     fi

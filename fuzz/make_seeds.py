@@ -69,15 +69,20 @@ def settings():
         if present:
             p.integer(kind, 0, 2**32 - 1).integer(len(data), 0, 64).data(data)
 
+    # name: (settings key exists, the three values, the close decision:
+    # (NT, desktop key, library there, entry point found, right password,
+    # ScreenSaveUsePassword or None))
     cases = {
-        "no-key": (False, [None, None, None]),
-        "all-one": (True, [(4, b"\1\0\0\0")] * 3),
-        "all-zero": (True, [(4, b"\0\0\0\0")] * 3),
-        "short-binary": (True, [(3, b"\1"), (3, b"\1\0"), (3, b"\0\0\1")]),
-        "text": (True, [(1, b"1\0"), None, (1, b"")]),
-        "too-long": (True, [(11, b"\1" + b"\0" * 7), (3, b"\1" * 64), (4, b"\2\0\0\0")]),
+        "no-key": (False, [None, None, None], (True, False, False, False, False, None)),
+        "all-one": (True, [(4, b"\1\0\0\0")] * 3, (False, True, True, True, False, (4, b"\1\0\0\0"))),
+        "all-zero": (True, [(4, b"\0\0\0\0")] * 3, (False, True, True, True, True, (4, b"\0\0\0\0"))),
+        "short-binary": (True, [(3, b"\1"), (3, b"\1\0"), (3, b"\0\0\1")],
+                         (False, True, True, True, True, (3, b"\1"))),
+        "text": (True, [(1, b"1\0"), None, (1, b"")], (False, True, False, False, False, (1, b"1\0"))),
+        "too-long": (True, [(11, b"\1" + b"\0" * 7), (3, b"\1" * 64), (4, b"\2\0\0\0")],
+                     (False, True, True, False, False, (11, b"\1" + b"\0" * 7))),
     }
-    for name, (key, values) in cases.items():
+    for name, (key, values, close) in cases.items():
         p = Provider().boolean(key).boolean(False).boolean(True).boolean(False)
         if key:
             for v in values:
@@ -86,6 +91,11 @@ def settings():
         refuse = name == "too-long"
         p.boolean(False).boolean(refuse).boolean(False).boolean(False)
         p.boolean(True).boolean(True).boolean(False)
+        nt, desktop_key, library, entry, right, flag = close
+        p.boolean(nt).boolean(desktop_key).boolean(flag is not None)
+        p.boolean(library).boolean(entry).boolean(right)
+        if desktop_key and flag is not None:
+            p.integer(flag[0], 0, 2**32 - 1).integer(len(flag[1]), 0, 64).data(flag[1])
         write("settings_store", name, p.bytes())
 
 

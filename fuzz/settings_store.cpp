@@ -1,12 +1,18 @@
 // The stored settings: each of the three values present or not, of any
 // registry type and 0 to 64 bytes of any content, read through a registry
 // that answers like RegQueryValueExA (and leaves junk in the buffer when the
-// data does not fit); then saved through a registry that may refuse.
+// data does not fit); then saved through a registry that may refuse. And the
+// system's "ScreenSaveUsePassword" value, read the same way by the close
+// decision on the 95/98 family, with a password library that may be missing,
+// lack its entry point, or answer either way.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "core/input_rules.h"
 #include "core/settings_store.h"
 #include "fake_registry.h"
 #include "require.h"
@@ -23,14 +29,90 @@ constexpr std::size_t kMaxValueSize = 64;
 
 bool SaverSettings::*const kOptions[] = {&SaverSettings::Desktop, &SaverSettings::Speed, &SaverSettings::Sound};
 
-// What an option must read as: a value of at most 4 bytes, zero-extended,
-// is on when it equals 1; anything else that can be read is off; a value
-// that cannot be read leaves the option as it was.
-bool Expected(const StoredValue* value, bool before) {
-    if (value == nullptr || value->data.size() > 4) return before;
+// The 32-bit word a stored value reads as: at most 4 bytes, whatever the
+// type, zero-extended; nothing for a missing or longer value.
+std::optional<std::uint32_t> StoredWord(const StoredValue* value) {
+    if (value == nullptr || value->data.size() > 4) return std::nullopt;
     std::uint32_t word = 0;
     for (std::size_t i = 0; i < value->data.size(); ++i) word |= static_cast<std::uint32_t>(value->data[i]) << (8 * i);
-    return word == 1;
+    return word;
+}
+
+// What an option must read as: on when its word is 1, off for any other
+// word; a value that cannot be read leaves the option as it was.
+bool Expected(const StoredValue* value, bool before) {
+    const std::optional<std::uint32_t> word = StoredWord(value);
+    return word ? *word == 1 : before;
+}
+
+StoredValue ConsumeValue(FuzzedDataProvider& input) {
+    StoredValue value;
+    value.type = input.ConsumeIntegral<std::uint32_t>();
+    value.data = input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(0, kMaxValueSize));
+    return value;
+}
+
+// The close decision's system: the registry above, a password library as
+// the input says, and a count of what was asked of it, the window and the
+// cursor.
+struct System final : vermix::CloseSystem {
+    struct Library final : vermix::PasswordLibrary {
+        explicit Library(System& owner) : system(owner) {}
+        bool FindVerifier() override { return system.hasVerifier; }
+        bool Verify() override {
+            ++system.verified;
+            return system.rightPassword;
+        }
+        System& system;
+    };
+
+    vermix::Registry& CurrentUser() override { return registry; }
+    std::unique_ptr<vermix::PasswordLibrary> LoadPasswordLibrary() override {
+        ++loads;
+        if (!libraryPresent) return nullptr;
+        ++loaded;
+        return std::make_unique<Library>(*this);
+    }
+    void ShowCursor(bool show) override { cursorShown += show ? 1 : -1; }
+    void ResetMouse() override { ++mouseResets; }
+    void PostClose() override { ++closes; }
+
+    FakeRegistry registry;
+    bool libraryPresent = false, hasVerifier = false, rightPassword = false;
+    int loads = 0, loaded = 0, verified = 0, cursorShown = 0, mouseResets = 0, closes = 0;
+};
+
+void CheckCloseDecision(FuzzedDataProvider& input) {
+    System system;
+    const bool isWinNT = input.ConsumeBool();
+    const bool keyExists = input.ConsumeBool();
+    const bool valueExists = input.ConsumeBool();
+    system.libraryPresent = input.ConsumeBool();
+    system.hasVerifier = input.ConsumeBool();
+    system.rightPassword = input.ConsumeBool();
+    if (keyExists) {
+        auto& values = system.registry.keys[vermix::kDesktopKey];
+        if (valueExists) values[vermix::kUsePasswordValue] = ConsumeValue(input);
+    }
+    const bool closing = vermix::VerifyClose(isWinNT, system);
+
+    const StoredValue* flag = nullptr;
+    if (keyExists && valueExists) flag = &system.registry.keys[vermix::kDesktopKey][vermix::kUsePasswordValue];
+    const std::optional<std::uint32_t> word = StoredWord(flag);
+    const bool required = !isWinNT && word && *word != 0;
+    Require(system.loads == (required ? 1 : 0), "the password library is loaded when a password is required");
+    const bool asked = system.verified > 0;
+    Require(asked == (required && system.libraryPresent && system.hasVerifier),
+            "the password is asked whenever it is required and can be");
+    // Every failure errs towards closing: only the library's explicit
+    // "wrong password" keeps the saver running.
+    Require(closing == !(asked && !system.rightPassword), "only a wrong password keeps the saver");
+    Require(system.closes == (closing ? 1 : 0), "closing asks the window to go, once");
+    Require(system.cursorShown == 0, "the cursor is hidden again after a prompt");
+    Require(system.mouseResets == system.loaded,
+            "after a prompt the next move counts as a first move");
+    for (const std::string& call : system.registry.log)
+        Require(call.rfind("set ", 0) != 0 && call.rfind("create ", 0) != 0, "the close decision writes nothing");
 }
 
 }  // namespace
@@ -42,13 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SaverSettings before{input.ConsumeBool(), input.ConsumeBool(), input.ConsumeBool()};
     if (keyExists) {
         auto& values = registry.keys[vermix::kSettingsKey];
-        for (const char* name : kNames) {
-            if (!input.ConsumeBool()) continue;
-            StoredValue value;
-            value.type = input.ConsumeIntegral<std::uint32_t>();
-            value.data = input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(0, kMaxValueSize));
-            values[name] = value;
-        }
+        for (const char* name : kNames)
+            if (input.ConsumeBool()) values[name] = ConsumeValue(input);
     }
     const auto stored = [&](const char* name) -> const StoredValue* {
         const auto key = registry.keys.find(vermix::kSettingsKey);
@@ -81,5 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vermix::LoadSettings(registry, reread);
         for (auto option : kOptions) Require(reread.*option == chosen.*option, "saved settings read back");
     }
+
+    CheckCloseDecision(input);
     return 0;
 }

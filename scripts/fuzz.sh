@@ -8,7 +8,7 @@
 #                   [--build DIR] [--no-build] [TARGET...]
 #
 # Without options it builds build/fuzz with clang and runs every target until
-# 1000000 inputs or 1800 seconds, whichever comes first: the long run whose
+# 10000000 inputs or 1800 seconds, whichever comes first: the long run whose
 # figures are in README. The test command runs each target briefly from a
 # fixed seed (see fuzz/CMakeLists.txt).
 #
@@ -20,7 +20,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-runs=1000000
+runs=10000000
 seconds=1800
 seed=0
 fresh=0

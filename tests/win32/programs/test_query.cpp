@@ -7,11 +7,34 @@
 //                              HWND; "0" when it has none
 //   test_query post HWND M.. -> posts the messages M (destroy, timer, close)
 //                              to HWND in this order, at once
+//   test_query monitors     -> one line per monitor, in the order
+//                              EnumDisplayMonitors gives them:
+//                              "left top right bottom primary|other"
+//   test_query invalidate HWND -> marks all of HWND for repainting, erasing
+//                              the background first, and has it repaint now:
+//                              "repainted", or "failed"
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) {
+        std::printf("? ? ? ? unknown\n");
+        return TRUE;
+    }
+    const RECT& r = info.rcMonitor;
+    std::printf("%ld %ld %ld %ld %s\n", r.left, r.top, r.right, r.bottom,
+                info.dwFlags & MONITORINFOF_PRIMARY ? "primary" : "other");
+    return TRUE;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "foreground") == 0) {
@@ -62,6 +85,19 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: test_query foreground | at X Y | child HWND | post HWND destroy|timer|close...\n");
+    if (argc >= 2 && std::strcmp(argv[1], "monitors") == 0) {
+        return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "invalidate") == 0) {
+        const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(std::atoll(argv[2])));
+        // Without UpdateWindow the WM_PAINT would wait for the owner's queue to
+        // run dry; with it the repaint is done before this returns.
+        const bool repainted = InvalidateRect(window, nullptr, TRUE) && UpdateWindow(window);
+        std::printf("%s\n", repainted ? "repainted" : "failed");
+        return repainted ? 0 : 1;
+    }
+    std::fprintf(stderr,
+                 "usage: test_query foreground | at X Y | child HWND | post HWND destroy|timer|close... | monitors | "
+                 "invalidate HWND\n");
     return 2;
 }

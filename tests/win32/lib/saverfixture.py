@@ -107,7 +107,12 @@ class SaverFixture:
         started = time.monotonic()
         if wait_window:
             check(wait_until(self.saver_window_up, 20), f"no full-screen saver window for {args}")
+            # The window is mapped a moment before it is given the keyboard.
+            check(wait_until(self.saver_is_foreground, 10), f"the saver window for {args} did not take the foreground")
         return process, started
+
+    def saver_is_foreground(self):
+        return self.query("foreground") == self.window_at(self.primary, 5, 5)[0]
 
     def ends_within(self, process, seconds):
         try:

@@ -12,13 +12,12 @@ quadrants of its own on each monitor, so that every monitor's own centre and
 edges, and one monitor's part of the desktop from another's, can be told.
 """
 
-import argparse
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from saverfixture import BLACK, LATE_WINDOW, SETTINGS_KEY, SaverFixture  # noqa: E402
+from saverfixture import BLACK, LATE_WINDOW, SETTINGS_KEY, SaverFixture, suite_arguments  # noqa: E402
 from winetest import LAYOUTS, Runner, Session, check, processes_running, wait_until  # noqa: E402
 
 TOPMOST = 0x8  # WS_EX_TOPMOST
@@ -159,14 +158,8 @@ def windows_sees_the_layout(session, arch, bin_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
-    parser.add_argument("--bin", required=True)
+    parser = suite_arguments()
     parser.add_argument("--layout", required=True, choices=sorted(LAYOUTS))
-    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
-    parser.add_argument("--only", help="run only the cases whose name contains this")
-    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"),
-                        help="where screenshots of failed cases go")
     options = parser.parse_args()
 
     with Session(keep=options.keep, layout=options.layout) as session:
@@ -186,14 +179,7 @@ def main():
             suite.late_window_on_another_monitor_stays_below,
             suite.mouse_over_another_monitor_ends_it,
         ]
-        try:
-            for case in cases:
-                if options.only and options.only not in case.__name__:
-                    continue
-                runner.case(case.__name__.replace("_", " "), case)
-                suite.cleanup()
-        finally:
-            suite.cleanup()
+        suite.run_cases(runner, cases, options.only)
         if options.keep:
             print(f"kept {session.root}")
     return runner.exit_code()

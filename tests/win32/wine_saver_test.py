@@ -10,7 +10,6 @@ screen holds a known four-colour picture (test_picture.exe) that the saver
 must capture; crawler pixels are told from it by colour.
 """
 
-import argparse
 import os
 import shutil
 import sys
@@ -18,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import (BLACK, CRAWLER_COLOURS, SAVER_PERIOD, SETTINGS_KEY, START_X, START_Y,  # noqa: E402
-                          SaverFixture)
+                          SaverFixture, suite_arguments)
 from winetest import Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
@@ -305,13 +304,7 @@ class Suite(SaverFixture):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
-    parser.add_argument("--only", help="run only the cases whose name contains this")
-    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"),
-                        help="where screenshots of failed cases go")
+    parser = suite_arguments()
     options = parser.parse_args()
 
     with Session(WIDTH, HEIGHT, keep=options.keep) as session:
@@ -338,14 +331,7 @@ def main():
         if options.arch == "i686":
             cases += [suite.wrong_password_keeps_it_right_one_closes,
                       suite.no_password_library_or_no_password_closes]
-        try:
-            for case in cases:
-                if options.only and options.only not in case.__name__:
-                    continue
-                runner.case(case.__name__.replace("_", " "), case)
-                suite.cleanup()
-        finally:
-            suite.cleanup()
+        suite.run_cases(runner, cases, options.only)
         if options.keep:
             print(f"kept {session.root}")
     return runner.exit_code()

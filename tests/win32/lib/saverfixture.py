@@ -8,6 +8,7 @@ about and stops the saver. Pixels are told apart by colour: the picture of
 each monitor, the crawlers' colours, black.
 """
 
+import argparse
 import os
 import shutil
 import subprocess
@@ -46,6 +47,18 @@ def picture_colour(monitor, x, y):
     right = x - monitor.x_left >= monitor.width // 2
     bottom = y - monitor.x_top >= monitor.height // 2
     return colours[(1 if right else 0) + (2 if bottom else 0)]
+
+
+def suite_arguments():
+    """The command line every suite of cases takes; add to it before parsing."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--only", help="run only the cases whose name contains this")
+    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"),
+                        help="where screenshots of failed cases go")
+    return parser
 
 
 class SaverFixture:
@@ -112,7 +125,9 @@ class SaverFixture:
         return process, started
 
     def saver_is_foreground(self):
-        return self.query("foreground") == self.window_at(self.primary, 5, 5)[0]
+        """One of the saver's windows (any monitor's) has the keyboard."""
+        foreground = self.query("foreground")
+        return any(self.window_at(m, 5, 5)[0] == foreground for m in self.session.monitors)
 
     def ends_within(self, process, seconds):
         try:
@@ -146,6 +161,18 @@ class SaverFixture:
                 process.kill()
                 process.wait()
         self.started = []
+
+    def run_cases(self, runner, cases, only=None):
+        """Runs each case (a method) under its name, the ones whose name
+        holds only if given, cleaning up after each."""
+        try:
+            for case in cases:
+                if only and only not in case.__name__:
+                    continue
+                runner.case(case.__name__.replace("_", " "), case)
+                self.cleanup()
+        finally:
+            self.cleanup()
 
     def crawler_pixels(self, shot, monitor, background):
         """(x, y, colour) of the pixels of monitor that differ from

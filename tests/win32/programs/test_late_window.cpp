@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "test_colours.h"
+#include "test_window_life.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ int main(int argc, char** argv) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     if (!IsWindowVisible(window)) return 1;
-    if (FILE* out = std::fopen(argv[5], "w")) {
-        std::fprintf(out, "%lld\n", static_cast<long long>(reinterpret_cast<INT_PTR>(window)));
-        std::fclose(out);
-    }
-    MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return 0;
+    WriteHandle(argv[5], window);
+    return RunMessageLoop();
 }

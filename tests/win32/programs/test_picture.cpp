@@ -10,10 +10,10 @@
 // forward next if nobody gave the foreground back to the picture.
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "test_colours.h"
+#include "test_window_life.h"
 
 namespace {
 
@@ -106,16 +106,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     ShowWindow(decoy, SW_SHOWNOACTIVATE);
     UpdateWindow(decoy);
     SetForegroundWindow(window);
-    if (commandLine != nullptr && commandLine[0] != '\0') {
-        if (FILE* out = std::fopen(commandLine, "w")) {
-            std::fprintf(out, "%lld\n", static_cast<long long>(reinterpret_cast<INT_PTR>(window)));
-            std::fclose(out);
-        }
-    }
-    MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return 0;
+    if (commandLine != nullptr && commandLine[0] != '\0') WriteHandle(commandLine, window);
+    return RunMessageLoop();
 }

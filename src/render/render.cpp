@@ -1,10 +1,11 @@
 #include "render.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/animation.h"
-#include "core/memory_surface.h"
+#include "core/change_surface.h"
 #include "output_files.h"
 #include "png_io.h"
 #include "state_json.h"
@@ -17,25 +18,28 @@ int Fail(std::ostream& errors, const std::string& message) {
     return kExitBadInput;
 }
 
-std::string LoadBackground(const std::string& path, MemorySurface& surface) {
+// The --background picture as the field's colours; empty without one.
+std::string LoadBackground(const RenderOptions& options, std::vector<Colour>& background) {
+    if (options.background.empty()) return {};
     RgbImage image;
-    if (std::string error = ReadPngAsRgb(path, image, surface.width, surface.height); !error.empty())
+    if (std::string error = ReadPngAsRgb(options.background, image, options.width, options.height); !error.empty())
         return "bad --background: " + error;
+    background.resize(static_cast<std::size_t>(options.width) * options.height);
     const std::uint8_t* rgb = image.rgb.data();
-    for (Colour& pixel : surface.background) {
+    for (Colour& pixel : background) {
         pixel = Rgb(rgb[0], rgb[1], rgb[2]);
         rgb += 3;
     }
     return {};
 }
 
-std::string WriteFrame(std::FILE* file, const MemorySurface& surface) {
-    return WritePng(file, surface.width, surface.height, PngKind::Rgb, [&](int y, std::uint8_t* row) {
-        const Colour* pixel = surface.visible.data() + surface.IndexOf(0, y);
-        for (int x = 0; x < surface.width; ++x, ++pixel) {
-            *row++ = RedOf(*pixel);
-            *row++ = GreenOf(*pixel);
-            *row++ = BlueOf(*pixel);
+std::string WriteFrame(std::FILE* file, const ChangeTrackingSurface& surface) {
+    return WritePng(file, surface.Width(), surface.Height(), PngKind::Rgb, [&](int y, std::uint8_t* row) {
+        for (int x = 0; x < surface.Width(); ++x) {
+            const Colour pixel = surface.VisibleAt(x, y);
+            *row++ = RedOf(pixel);
+            *row++ = GreenOf(pixel);
+            *row++ = BlueOf(pixel);
         }
     });
 }
@@ -61,9 +65,9 @@ int Render(const RenderOptions& options, std::ostream& errors) {
 
     // The background is read before any output is opened: an output may
     // replace the very file it was read from.
-    MemorySurface surface(options.width, options.height);
-    if (!options.background.empty())
-        if (std::string error = LoadBackground(options.background, surface); !error.empty()) return Fail(errors, error);
+    std::vector<Colour> background;
+    if (std::string error = LoadBackground(options, background); !error.empty()) return Fail(errors, error);
+    ChangeTrackingSurface surface(options.width, options.height, std::move(background));
 
     // Every output is created now, so that an unwritable one is reported
     // before the run rather than after it.

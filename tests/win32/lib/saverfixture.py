@@ -26,7 +26,7 @@ SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
 START_X, START_Y = 500, 400  # where the pointer rests when a saver starts, on the primary
 SAVER_PERIOD, PREVIEW_PERIOD = 0.040, 0.070
 PROGRAMS = ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
-            "test_late_window.exe")
+            "test_late_window.exe", "test_saver_host.exe", "test_preview_pixels.exe", "test_back_buffer.exe")
 
 
 def flesh_palette():

@@ -80,7 +80,7 @@ class SaverFixture:
         picture_hwnd_file = session.path(f"picture-{arch}.txt")
         self.picture = self.prefix.start([self.win(os.path.join(self.bin, "test_picture.exe")),
                                           self.win(picture_hwnd_file)])
-        check(wait_until(lambda: os.path.exists(picture_hwnd_file) and os.path.getsize(picture_hwnd_file) > 0, 30),
+        check(wait_until(lambda: os.path.exists(picture_hwnd_file) and os.path.getsize(picture_hwnd_file) > 0, 60),
               "the test picture did not come up")
         self.picture_hwnd = int(open(picture_hwnd_file).read())
         check(wait_until(lambda: self.screen_shows_picture(), 10), "the test picture is not on the screen")

@@ -10,6 +10,8 @@ packages=(
   wine wine64 wine32:i386
   xvfb xdotool x11-utils imagemagick icoutils sox python3
   libx11-dev libxext-dev libxfixes-dev libpulse-dev
+  libwebp-dev
+  nsis zip dpkg-dev lintian xscreensaver x11-xserver-utils
 )
 
 missing=()

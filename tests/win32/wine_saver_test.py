@@ -18,29 +18,17 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from winetest import Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
+from winetest import (BODY_CREAM, CRAWLER_COLOURS, HEAD_WHITE, UNDER_BROWN, Runner, Session, check,  # noqa: E402
+                      kill_processes, processes_running, wait_until)
 
 WIDTH, HEIGHT = 1024, 768
 PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]  # as in test_colours.h
 BLACK = (0, 0, 0)
-HEAD_WHITE, BODY_CREAM, UNDER_BROWN = (255, 255, 255), (255, 240, 192), (128, 64, 0)
 SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 APP_DEFAULTS_KEY = r"HKCU\Software\Wine\AppDefaults\vermix2001.scr"
 START_X, START_Y = 500, 400  # where the pointer rests when a saver starts
 SAVER_PERIOD, PREVIEW_PERIOD = 0.040, 0.070
-
-
-def flesh_palette():
-    palette = [(j, 0, 0) for j in range(64)]
-    palette += [(64 + 2 * j, 0, 0) for j in range(64)]
-    palette += [(192 + j, j, j // 2) for j in range(64)]
-    palette += [(255, 255 - 4 * j, 224 - 4 * j) for j in range(32)]
-    palette += [(255, 128 + 2 * j, 96 + 3 * j) for j in range(32)]
-    return palette
-
-
-CRAWLER_COLOURS = set(flesh_palette()) | {HEAD_WHITE, BODY_CREAM, UNDER_BROWN}
 
 
 def picture_colour(x, y, width=WIDTH, height=HEIGHT):

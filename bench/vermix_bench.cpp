@@ -2,11 +2,12 @@
 // per saver window, while the screen waits) and one Turbo tick (every 40 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "core/animation.h"
-#include "core/memory_surface.h"
+#include "core/change_surface.h"
 #include "core/texture.h"
 
 namespace {
@@ -33,21 +34,30 @@ BENCHMARK(BM_BuildTexture)->Args({512, 384})->Args({1024, 768})->Unit(benchmark:
 // from a copy of that state and runs a fixed number of ticks, so that the
 // trails measured are the trails of the warm-up, not of however many ticks
 // earlier runs added.
+constexpr int kWidth = 1024, kHeight = 768;
+
+std::vector<Colour> Desktop() {
+    std::vector<Colour> background(static_cast<std::size_t>(kWidth) * kHeight);
+    for (std::size_t i = 0; i < background.size(); ++i)
+        background[i] = Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 96);
+    return background;
+}
+
+// The colony and the surface every front end draws through; each tick also
+// takes the changed areas, as a front end does to present them.
 struct Colony {
     Animation animation;
-    MemorySurface surface{1024, 768};
+    ChangeTrackingSurface surface{kWidth, kHeight, Desktop()};
 };
 
 std::unique_ptr<Colony> NewColony() {
     auto colony = std::make_unique<Colony>();
-    for (std::size_t i = 0; i < colony->surface.background.size(); ++i)
-        colony->surface.background[i] = Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 96);
     colony->surface.ShowBackground();
     SaverSettings settings;
     settings.Desktop = true;
     settings.Speed = true;
     FixedClock clock(kSeed);
-    StartAnimation(colony->animation, colony->surface.width, colony->surface.height, settings, clock);
+    StartAnimation(colony->animation, kWidth, kHeight, settings, clock);
     colony->animation.ActiveCount = kColonySize;
     return colony;
 }
@@ -57,7 +67,10 @@ const Colony& WarmColony(int warmupTicks) {
     std::unique_ptr<Colony>& colony = colonies[warmupTicks];
     if (!colony) {
         colony = NewColony();
-        for (int tick = 0; tick < warmupTicks; ++tick) TickAnimation(colony->animation, colony->surface);
+        for (int tick = 0; tick < warmupTicks; ++tick) {
+            TickAnimation(colony->animation, colony->surface);
+            colony->surface.TakeChanges();
+        }
     }
     return *colony;
 }
@@ -69,7 +82,8 @@ void CopyColony(const Colony& from, Colony& to) {
     b.Crawlers = a.Crawlers;
     b.ActiveCount = a.ActiveCount;
     *b.Texture = *a.Texture;
-    to.surface.visible = from.surface.visible;
+    const PixelBuffer& source = from.surface.Image();
+    std::copy(source.pixels, source.pixels + static_cast<std::size_t>(kWidth) * kHeight, to.surface.Image().pixels);
 }
 
 constexpr int kMeasuredTicks = 500;
@@ -84,7 +98,10 @@ void BM_TurboTick(benchmark::State& state) {
     CopyColony(warm, *colony);
     double total = 0;
     for (const CrawlerRecord& crawler : colony->animation.Crawlers) total += crawler.TrailLength;
-    for (auto _ : state) benchmark::DoNotOptimize(TickAnimation(colony->animation, colony->surface));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TickAnimation(colony->animation, colony->surface));
+        benchmark::DoNotOptimize(colony->surface.TakeChanges().size());
+    }
     state.counters["mean_trail"] = total / static_cast<double>(kColonySize);
 }
 BENCHMARK(BM_TurboTick)

@@ -10,11 +10,6 @@ void ResetMouseTracker(MouseTracker& tracker, std::int32_t cursorX, std::int32_t
     tracker.lastY = cursorY;
 }
 
-bool MouseMoveAsksClose(MouseTracker& tracker, std::uint32_t position) {
-    return PointerMoveAsksClose(tracker, static_cast<std::int32_t>(position & 0xFFFFu),
-                                static_cast<std::int32_t>((position >> 16) & 0xFFFFu));
-}
-
 bool PointerMoveAsksClose(MouseTracker& tracker, std::int32_t x, std::int32_t y) {
     if (!tracker.firstMoveSeen) {
         // Windows sends a move when a window appears under the cursor.

@@ -25,13 +25,9 @@ struct MouseTracker {
 // creation and after a password prompt.
 void ResetMouseTracker(MouseTracker& tracker, std::int32_t cursorX, std::int32_t cursorY);
 
-// A WM_MOUSEMOVE whose lParam is `position` (x in the low 16 bits, y in the
-// high 16 bits, both unsigned). True when the move is large enough to close.
-// The first move after a reset is ignored whatever its size.
-bool MouseMoveAsksClose(MouseTracker& tracker, std::uint32_t position);
-
-// The same rule for a pointer at (x, y), in the coordinates of the start
-// position: what a front end without lParam calls.
+// A pointer move to (x, y), in the screen coordinates of the start position.
+// True when the move is large enough to close. The first move after a reset
+// is ignored whatever its size.
 bool PointerMoveAsksClose(MouseTracker& tracker, std::int32_t x, std::int32_t y);
 
 // A loaded password library (PASSWORD.CPL); destroying it frees it.

@@ -2,10 +2,11 @@
 
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/animation.h"
-#include "core/memory_surface.h"
+#include "core/change_surface.h"
 #include "output_files.h"
 #include "png_io.h"
 #include "state_json.h"
@@ -19,12 +20,15 @@ int Fail(std::ostream& errors, const std::string& message) {
     return kExitBadInput;
 }
 
-std::string LoadBackground(const std::string& path, MemorySurface& surface) {
+// The --background picture as the field's colours; empty without one.
+std::string LoadBackground(const RenderOptions& options, std::vector<Colour>& background) {
+    if (options.background.empty()) return {};
     RgbImage image;
-    if (std::string error = ReadPngAsRgb(path, image, surface.width, surface.height); !error.empty())
+    if (std::string error = ReadPngAsRgb(options.background, image, options.width, options.height); !error.empty())
         return "bad --background: " + error;
+    background.resize(static_cast<std::size_t>(options.width) * options.height);
     const std::uint8_t* rgb = image.rgb.data();
-    for (Colour& pixel : surface.background) {
+    for (Colour& pixel : background) {
         pixel = Rgb(rgb[0], rgb[1], rgb[2]);
         rgb += 3;
     }
@@ -33,13 +37,13 @@ std::string LoadBackground(const std::string& path, MemorySurface& surface) {
 
 // What the screen shows now, for the writers. The one place that knows
 // which surface holds the pixels.
-RgbFrame VisibleFrame(const MemorySurface& surface) {
-    return {surface.width, surface.height, [&surface](int y, std::uint8_t* row) {
-                const Colour* pixel = surface.visible.data() + surface.IndexOf(0, y);
-                for (int x = 0; x < surface.width; ++x, ++pixel) {
-                    *row++ = RedOf(*pixel);
-                    *row++ = GreenOf(*pixel);
-                    *row++ = BlueOf(*pixel);
+RgbFrame VisibleFrame(const ChangeTrackingSurface& surface) {
+    return {surface.Width(), surface.Height(), [&surface](int y, std::uint8_t* row) {
+                for (int x = 0; x < surface.Width(); ++x) {
+                    const Colour pixel = surface.VisibleAt(x, y);
+                    *row++ = RedOf(pixel);
+                    *row++ = GreenOf(pixel);
+                    *row++ = BlueOf(pixel);
                 }
             }};
 }
@@ -57,7 +61,7 @@ struct FrameSink {
 
 // The saver's timer ticks, one after another; the sink sees the first paint
 // (tick 0), every `every`-th tick and the last one.
-std::string RunTicks(Animation& animation, MemorySurface& surface, std::int64_t ticks, const FrameSink& sink,
+std::string RunTicks(Animation& animation, ChangeTrackingSurface& surface, std::int64_t ticks, const FrameSink& sink,
                      std::vector<int>& sounds) {
     const auto wanted = [&](std::int64_t tick) {
         return sink.every > 0 && (tick % sink.every == 0 || tick == ticks);
@@ -96,9 +100,9 @@ int Render(const RenderOptions& options, std::ostream& errors) {
 
     // The background is read before any output is opened: an output may
     // replace the very file it was read from.
-    MemorySurface surface(options.width, options.height);
-    if (!options.background.empty())
-        if (std::string error = LoadBackground(options.background, surface); !error.empty()) return Fail(errors, error);
+    std::vector<Colour> background;
+    if (std::string error = LoadBackground(options, background); !error.empty()) return Fail(errors, error);
+    ChangeTrackingSurface surface(options.width, options.height, std::move(background));
 
     // Every output is created now, so that an unwritable one is reported
     // before the run rather than after it.
@@ -106,19 +110,6 @@ int Render(const RenderOptions& options, std::ostream& errors) {
     for (const Named& output : outputs)
         if (!output.path.empty())
             if (std::string error = OpenOutput(files, output.flag, output.path); !error.empty()) return Fail(errors, error);
-
-    // The saver's creation: the first paint has shown the background, and
-    // the clock answers the seed to both seedings.
-    surface.ShowBackground();
-    SaverSettings settings;
-    settings.Desktop = !options.background.empty();
-    settings.Speed = options.turbo;
-    settings.Sound = options.sound;
-    FixedClock clock(options.seed);
-    Animation animation;
-    std::vector<int> sounds;
-    if (const int sound = StartAnimation(animation, options.width, options.height, settings, clock); sound != 0)
-        sounds.push_back(sound);
 
     // An animation frame every --every ticks, each shown for as long as the
     // saver would show it.
@@ -132,6 +123,19 @@ int Render(const RenderOptions& options, std::ostream& errors) {
             return AddWebpFrame(webp, static_cast<int>(tick * kTickMilliseconds), frame);
         };
     }
+
+    // The saver's creation: the first paint has shown the background, and
+    // the clock answers the seed to both seedings.
+    surface.ShowBackground();
+    SaverSettings settings;
+    settings.Desktop = !options.background.empty();
+    settings.Speed = options.turbo;
+    settings.Sound = options.sound;
+    FixedClock clock(options.seed);
+    Animation animation;
+    std::vector<int> sounds;
+    if (const int sound = StartAnimation(animation, options.width, options.height, settings, clock); sound != 0)
+        sounds.push_back(sound);
     if (std::string error = RunTicks(animation, surface, options.ticks, sink, sounds); !error.empty()) {
         ReleaseAnimation(animation);
         return Fail(errors, "cannot write --animate '" + options.animate + "': " + error);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "background.h"
-#include "change_surface.h"
 #include "core/animation.h"
+#include "core/change_surface.h"
 #include "core/input_rules.h"
 #include "options.h"
 #include "sound.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "background.h"
-#include "change_surface.h"
+#include "core/pixel_format.h"
 
 namespace vermix::x11 {
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "core/memory_surface.h"
+#include "core/change_surface.h"
 #include "core/step.h"
 #include "test_support.h"
 
@@ -20,14 +20,15 @@ SaverSettings With(bool turbo, bool sound) {
 
 struct Session {
     Session(int width, int height, SaverSettings settings, std::uint32_t seed = 60000)
-        : clock(seed), surface(width, height) {
+        : clock(seed), surface(width, height, {}) {
         firstSound = StartAnimation(animation, width, height, settings, clock);
         surface.ShowBackground();
     }
     FixedClock clock;
     Animation animation;
-    MemorySurface surface;
+    ChangeTrackingSurface surface;
     int firstSound;
+    std::vector<std::uint32_t> Visible() const { return testing::VisiblePixels(surface); }
 };
 
 TEST(TickAnimation, TurboIsFourSteps) {
@@ -38,7 +39,7 @@ TEST(TickAnimation, TurboIsFourSteps) {
         for (int i = 0; i < 4; ++i) StepColony(normal.animation, normal.surface);
     }
     EXPECT_EQ(turbo.animation.random.state, normal.animation.random.state);
-    EXPECT_EQ(turbo.surface.visible, normal.surface.visible);
+    EXPECT_EQ(turbo.Visible(), normal.Visible());
 }
 
 TEST(TickAnimation, WithSoundSometimesPicksANewOne) {
@@ -56,22 +57,22 @@ TEST(TickAnimation, WithSoundSometimesPicksANewOne) {
         if (picked != 0) changes.insert(picked);
     }
     EXPECT_EQ(changes, (std::set<int>{701, 702, 703}));
-    EXPECT_EQ(sound.surface.visible, silent.surface.visible) << "sound does not change the picture";
+    EXPECT_EQ(sound.Visible(), silent.Visible()) << "sound does not change the picture";
 }
 
 TEST(TickAnimation, DoesNothingBeforeTheStartOrAfterTheRelease) {
     Animation idle;
-    MemorySurface surface(10, 10);
+    ChangeTrackingSurface surface(10, 10, {});
     EXPECT_EQ(TickAnimation(idle, surface), 0);
 
     Session run(64, 48, With(true, true));
     ReleaseAnimation(run.animation);
     ReleaseAnimation(run.animation);  // a second close request
     const std::uint32_t state = run.animation.random.state;
-    const std::vector<Colour> before = run.surface.visible;
+    const std::vector<std::uint32_t> before = run.Visible();
     for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(TickAnimation(run.animation, run.surface), 0);
     EXPECT_EQ(run.animation.random.state, state);
-    EXPECT_EQ(run.surface.visible, before);
+    EXPECT_EQ(run.Visible(), before);
 }
 
 TEST(StartAnimation, TheSameClockGivesTheSameRun) {
@@ -83,8 +84,8 @@ TEST(StartAnimation, TheSameClockGivesTheSameRun) {
         TickAnimation(second.animation, second.surface);
         TickAnimation(other.animation, other.surface);
     }
-    EXPECT_EQ(first.surface.visible, second.surface.visible);
-    EXPECT_NE(first.surface.visible, other.surface.visible);
+    EXPECT_EQ(first.Visible(), second.Visible());
+    EXPECT_NE(first.Visible(), other.Visible());
 }
 
 TEST(StartAnimation, CrawlersSpreadFromTheCentreInTheirColours) {
@@ -93,7 +94,7 @@ TEST(StartAnimation, CrawlersSpreadFromTheCentreInTheirColours) {
     int heads = 0, painted = 0;
     for (int y = 0; y < 150; ++y) {
         for (int x = 0; x < 200; ++x) {
-            const Colour c = run.surface.visible[run.surface.IndexOf(x, y)];
+            const Colour c = run.surface.VisibleAt(x, y);
             heads += c == (kHeadWhite & 0xFFFFFF);
             if (c != 0) {
                 ++painted;
@@ -104,20 +105,6 @@ TEST(StartAnimation, CrawlersSpreadFromTheCentreInTheirColours) {
     }
     EXPECT_GT(heads, 10);
     EXPECT_GT(painted, 200);
-}
-
-TEST(MemorySurface, DropsWritesOutsideAndReadsInvalidThere) {
-    MemorySurface surface(4, 3);
-    surface.background[surface.IndexOf(3, 2)] = Rgb(9, 8, 7);
-    surface.WritePixel(4, 0, kHeadWhite);
-    surface.WritePixel(0, 3, kHeadWhite);
-    surface.WritePixel(-1, 0, kHeadWhite);
-    EXPECT_EQ(surface.visible, std::vector<Colour>(12, 0));
-    surface.WritePixel(1, 1, kBodyCream);
-    EXPECT_EQ(surface.visible[surface.IndexOf(1, 1)], Rgb(255, 240, 192)) << "palette flag dropped";
-    EXPECT_EQ(surface.ReadBackground(3, 2), Rgb(9, 8, 7));
-    EXPECT_EQ(surface.ReadBackground(4, 2), kInvalidColour);
-    EXPECT_EQ(surface.ReadBackground(3, 3), kInvalidColour);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/animation.h"
+#include "core/change_surface.h"
 #include "core/random.h"
 #include "core/surface.h"
 
@@ -29,6 +30,17 @@ inline std::uint32_t StateAfter(std::uint32_t state, std::initializer_list<std::
     RandomSource source{state};
     for (std::uint32_t n : draws) Random(source, n);
     return source.state;
+}
+
+// The image of a surface, row after row, without any padding.
+inline std::vector<std::uint32_t> VisiblePixels(const ChangeTrackingSurface& surface) {
+    const PixelBuffer& image = surface.Image();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = image.pixels + static_cast<std::size_t>(y) * image.stride;
+        pixels.insert(pixels.end(), row, row + image.width);
+    }
+    return pixels;
 }
 
 struct PixelWrite {

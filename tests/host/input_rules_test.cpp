@@ -9,10 +9,8 @@
 namespace vermix {
 namespace {
 
-std::uint32_t Position(std::uint32_t x, std::uint32_t y) { return (y << 16) | x; }
-
 struct MoveCase {
-    std::uint32_t x, y;
+    std::int32_t x, y;
     bool closes;
 };
 
@@ -21,8 +19,8 @@ class MouseMoveTest : public ::testing::TestWithParam<MoveCase> {};
 TEST_P(MouseMoveTest, ToleratesFourPixelsFromTheStart) {
     MouseTracker tracker;
     ResetMouseTracker(tracker, 500, 300);
-    EXPECT_FALSE(MouseMoveAsksClose(tracker, Position(500, 300)));  // the first move
-    EXPECT_EQ(MouseMoveAsksClose(tracker, Position(GetParam().x, GetParam().y)), GetParam().closes);
+    EXPECT_FALSE(PointerMoveAsksClose(tracker, 500, 300));  // the first move
+    EXPECT_EQ(PointerMoveAsksClose(tracker, GetParam().x, GetParam().y), GetParam().closes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -30,32 +28,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoveCase{500, 300, false}, MoveCase{504, 304, false}, MoveCase{496, 296, false},
                       MoveCase{504, 296, false}, MoveCase{505, 300, true}, MoveCase{495, 300, true},
                       MoveCase{500, 305, true}, MoveCase{500, 295, true}, MoveCase{0, 0, true},
-                      // The halves of lParam are unsigned: 0xFFFF is 65535, not -1.
-                      MoveCase{0xFFFF, 300, true}));
+                      MoveCase{-500, 300, true}));
 
 TEST(MouseMoveTest, FirstMoveIsIgnoredHoweverFar) {
     MouseTracker tracker;
     ResetMouseTracker(tracker, 10, 10);
-    EXPECT_FALSE(MouseMoveAsksClose(tracker, Position(900, 700)));
-    EXPECT_TRUE(MouseMoveAsksClose(tracker, Position(900, 700)));
+    EXPECT_FALSE(PointerMoveAsksClose(tracker, 900, 700));
+    EXPECT_TRUE(PointerMoveAsksClose(tracker, 900, 700));
 }
 
 TEST(MouseMoveTest, SmallMovesDoNotMoveTheStart) {
     // Drifting 3 pixels at a time adds up: the start position stays put.
     MouseTracker tracker;
     ResetMouseTracker(tracker, 100, 100);
-    MouseMoveAsksClose(tracker, Position(100, 100));
-    EXPECT_FALSE(MouseMoveAsksClose(tracker, Position(103, 100)));
-    EXPECT_TRUE(MouseMoveAsksClose(tracker, Position(106, 100)));
+    PointerMoveAsksClose(tracker, 100, 100);
+    EXPECT_FALSE(PointerMoveAsksClose(tracker, 103, 100));
+    EXPECT_TRUE(PointerMoveAsksClose(tracker, 106, 100));
 }
 
-TEST(MouseMoveTest, NegativeStartPositionComparesAsNumbers) {
-    // A cursor left of a secondary monitor's origin; a client position of 0
-    // is still only 3 pixels away.
+TEST(MouseMoveTest, NegativePositionsCompareAsNumbers) {
+    // A monitor left of the primary lies at negative screen coordinates.
     MouseTracker tracker;
     ResetMouseTracker(tracker, -3, 0);
-    MouseMoveAsksClose(tracker, 0);
-    EXPECT_FALSE(MouseMoveAsksClose(tracker, Position(0, 0)));
+    PointerMoveAsksClose(tracker, 0, 0);
+    EXPECT_FALSE(PointerMoveAsksClose(tracker, 0, 0));
+    EXPECT_FALSE(PointerMoveAsksClose(tracker, -7, 4));
+    EXPECT_TRUE(PointerMoveAsksClose(tracker, -8, 0));
 }
 
 // A registry holding only "Control Panel\Desktop" values, as raw bytes.

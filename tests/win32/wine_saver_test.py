@@ -44,7 +44,8 @@ class Suite:
         # the stand-in PASSWORD.CPL (the first place LoadLibrary looks).
         self.bin = session.path(f"bin-{arch}")
         os.makedirs(self.bin)
-        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe"):
+        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
+                     "test_saver_host.exe", "test_preview_pixels.exe", "test_back_buffer.exe"):
             shutil.copy(os.path.join(bin_dir, name), self.bin)
         self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
         self.scr = self.win(os.path.join(self.bin, "vermix2001.scr"))
@@ -107,7 +108,12 @@ class Suite:
         started = time.monotonic()
         if wait_window:
             check(wait_until(self.saver_window_up, 20), f"no full-screen saver window for {args}")
+            # The window is mapped a moment before it is given the keyboard.
+            check(wait_until(self.saver_is_foreground, 10), f"the saver window for {args} did not take the foreground")
         return process, started
+
+    def saver_is_foreground(self):
+        return self.query("foreground") == self.query("at", 5, 5).split()[0]
 
     def ends_within(self, process, seconds):
         try:

@@ -74,7 +74,7 @@ TEST_P(OptionsTest, Parses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OptionsTest, ::testing::ValuesIn(kOptionCases), LabelName<OptionCase>);
+INSTANTIATE_TEST_SUITE_P(Table, OptionsTest, ::testing::ValuesIn(kOptionCases), testing::LabelName<OptionCase>);
 
 TEST(Options, HelpAndVersionStopParsing) {
     const ParseResult help = ParseOptions({"--help", "-bogus"});

@@ -1,8 +1,26 @@
-// The screen-saver host: the saver window, the input that ends it and the
+// The screen-saver host: the saver windows, the input that ends them and the
 // password check on the 95/98 family.
+//
+// Contract:
+// - InitSaverHost runs first, once: it records the module and tests the
+//   platform.
+// - CreateSaverWindow makes one saver window (a disabled child of the
+//   preview area, or a topmost popup over one monitor) and adds it to the
+//   host's windows. The full-screen saver makes one per monitor, the
+//   primary's first.
+// - DefaultSaverProc is the last stop of every saver window's procedure. It
+//   hides the cursor, and turns keys, buttons and mouse moves of five pixels
+//   or more, on any of the windows, into one close request: the password is
+//   asked at most once at a time, and once a close is accepted later input
+//   is ignored.
+// - A close sends WM_DESTROY to every saver window; once every one of them
+//   has had it the message loop gets its quit message. The windows
+//   themselves, and their timers, last until the process ends.
 #pragma once
 
 #include <windows.h>
+
+#include <vector>
 
 #include "core/input_rules.h"
 
@@ -11,9 +29,16 @@
 struct SaverHost {
     HINSTANCE instance = nullptr;
     bool isWinNT = false;
-    // The window the close request goes to; set once creation has returned.
-    HWND saverWindow = nullptr;
+    struct Window {
+        HWND handle;
+        bool destroyed;  // has had its WM_DESTROY
+    };
+    // Every saver window, the primary monitor's (the password prompt's
+    // owner) first; each added once its creation has returned.
+    std::vector<Window> windows;
     vermix::MouseTracker mouse;
+    // A password prompt is open: input on the other windows waits for it.
+    bool asking = false;
     // A close has been accepted: later input must not ask for the password again.
     bool closing = false;
 };
@@ -26,10 +51,16 @@ void InitSaverHost(HINSTANCE instance);
 // True on the NT family (GetVersionExA's platform id 2).
 bool IsWinNT();
 
-// Registers the window class and creates the saver window: a disabled child
-// filling `parent`'s window rectangle, or a topmost full-screen popup when
-// parent is 0. Ends the process when the window cannot be created.
-HWND CreateSaverWindow(HWND parent, const char* className, WNDPROC procedure, HBRUSH background);
+// Registers the window class (once) and creates a saver window: a disabled
+// child filling `parent`'s window rectangle, or, when parent is 0, a topmost
+// popup at `area` of the virtual screen. `creation` reaches WM_CREATE as
+// the CREATESTRUCT's lpCreateParams. Returns 0 when the window cannot be
+// created.
+HWND CreateSaverWindow(HWND parent, const char* className, WNDPROC procedure, HBRUSH background, const RECT& area,
+                       void* creation);
+
+// The primary saver window: the first one made, or 0.
+HWND PrimarySaverWindow();
 
 // The host's window procedure: hides the cursor and turns keys, buttons and
 // large enough mouse moves into a close request.
@@ -40,5 +71,5 @@ LRESULT CALLBACK DefaultSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
 void ResetMouseTracking();
 
 // Asks (on 95/98, when the system wants a password) whether the saver may
-// close, and if so posts WM_DESTROY to the saver window.
+// close, and if so posts WM_DESTROY to every saver window.
 bool VerifyClose();

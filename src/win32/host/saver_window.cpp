@@ -1,3 +1,7 @@
+#include <windowsx.h>
+
+#include <algorithm>
+
 #include "host/saver_host.h"
 
 SaverHost& TheSaverHost() {
@@ -18,29 +22,40 @@ void InitSaverHost(HINSTANCE instance) {
     host.isWinNT = IsWinNT();
 }
 
-HWND CreateSaverWindow(HWND parent, const char* className, WNDPROC procedure, HBRUSH background) {
-    const HINSTANCE instance = TheSaverHost().instance;
+HWND CreateSaverWindow(HWND parent, const char* className, WNDPROC procedure, HBRUSH background, const RECT& area,
+                       void* creation) {
+    SaverHost& host = TheSaverHost();
     WNDCLASSA windowClass{};
-    windowClass.style = CS_OWNDC | CS_SAVEBITS;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hbrBackground = background;
-    windowClass.lpszClassName = className;
-    RegisterClassA(&windowClass);
+    if (!GetClassInfoA(host.instance, className, &windowClass)) {
+        windowClass.style = CS_OWNDC | CS_SAVEBITS;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = host.instance;
+        windowClass.hbrBackground = background;
+        windowClass.lpszClassName = className;
+        RegisterClassA(&windowClass);
+    }
 
     HWND window = nullptr;
     if (parent != nullptr) {
-        RECT area{};
-        GetWindowRect(parent, &area);
-        window = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, area.right - area.left,
-                                 area.bottom - area.top, parent, nullptr, instance, nullptr);
+        RECT parentArea{};
+        GetWindowRect(parent, &parentArea);
+        window = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0,
+                                 parentArea.right - parentArea.left, parentArea.bottom - parentArea.top, parent,
+                                 nullptr, host.instance, creation);
     } else {
-        // The maximised style makes it cover the screen.
-        window = CreateWindowExA(WS_EX_TOPMOST, className, "", WS_POPUP | WS_VISIBLE | WS_MAXIMIZE, 0, 0, 0, 0,
-                                 nullptr, nullptr, instance, nullptr);
+        // Placed and sized by the program itself: a window manager must not
+        // be relied upon to maximise it onto the right monitor.
+        window = CreateWindowExA(WS_EX_TOPMOST, className, "", WS_POPUP | WS_VISIBLE, area.left, area.top,
+                                 area.right - area.left, area.bottom - area.top, nullptr, nullptr, host.instance,
+                                 creation);
     }
-    if (window == nullptr) ExitProcess(0);
+    if (window != nullptr) host.windows.push_back({window, false});
     return window;
+}
+
+HWND PrimarySaverWindow() {
+    const SaverHost& host = TheSaverHost();
+    return host.windows.empty() ? nullptr : host.windows.front().handle;
 }
 
 void ResetMouseTracking() {
@@ -53,8 +68,12 @@ namespace {
 
 void RequestClose() {
     SaverHost& host = TheSaverHost();
-    if (host.closing) return;
+    // While the password prompt is open its message loop still delivers
+    // input to the other monitors' windows: that must not ask again.
+    if (host.closing || host.asking) return;
+    host.asking = true;
     host.closing = VerifyClose();
+    host.asking = false;
 }
 
 LRESULT OnCreate(HWND, WPARAM, LPARAM) {
@@ -62,8 +81,15 @@ LRESULT OnCreate(HWND, WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT OnDestroy(HWND, WPARAM, LPARAM) {
-    PostQuitMessage(0);
+LRESULT OnDestroy(HWND window, WPARAM, LPARAM) {
+    SaverHost& host = TheSaverHost();
+    const auto entry = std::find_if(host.windows.begin(), host.windows.end(),
+                                    [window](const SaverHost::Window& w) { return w.handle == window; });
+    // A window that never finished its creation is not one of the saver's.
+    if (entry == host.windows.end() || entry->destroyed) return 0;
+    entry->destroyed = true;
+    if (std::all_of(host.windows.begin(), host.windows.end(), [](const SaverHost::Window& w) { return w.destroyed; }))
+        PostQuitMessage(0);
     return 0;
 }
 
@@ -72,8 +98,12 @@ LRESULT OnSetCursor(HWND, WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT OnMouseMove(HWND, WPARAM, LPARAM lParam) {
-    if (vermix::MouseMoveAsksClose(TheSaverHost().mouse, static_cast<std::uint32_t>(lParam))) RequestClose();
+LRESULT OnMouseMove(HWND window, WPARAM, LPARAM lParam) {
+    // The start position is on the screen; each monitor's window reports
+    // moves in its own client coordinates.
+    POINT position{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(window, &position);
+    if (vermix::PointerMoveAsksClose(TheSaverHost().mouse, position.x, position.y)) RequestClose();
     return 0;
 }
 
@@ -107,4 +137,3 @@ LRESULT CALLBACK DefaultSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
-

@@ -18,7 +18,7 @@ struct Win32PasswordLibrary final : vermix::PasswordLibrary {
             reinterpret_cast<void*>(GetProcAddress(module, "VerifyScreenSavePwd")));
         return verify != nullptr;
     }
-    bool Verify() override { return verify(TheSaverHost().saverWindow) != FALSE; }
+    bool Verify() override { return verify(PrimarySaverWindow()) != FALSE; }
 
     HMODULE module;
     VerifyScreenSavePwdFn verify = nullptr;
@@ -34,7 +34,9 @@ struct Win32CloseSystem final : vermix::CloseSystem {
     }
     void ShowCursor(bool show) override { ::ShowCursor(show ? TRUE : FALSE); }
     void ResetMouse() override { ResetMouseTracking(); }
-    void PostClose() override { PostMessageA(TheSaverHost().saverWindow, WM_DESTROY, 0, 0); }
+    void PostClose() override {
+        for (const SaverHost::Window& window : TheSaverHost().windows) PostMessageA(window.handle, WM_DESTROY, 0, 0);
+    }
 
     vermix::Win32Registry registry;
 };

@@ -1,12 +1,19 @@
-// The animation in a saver window: the desktop (or black) captured at
-// creation, the colony stepped on every timer tick, the background painted
-// back on WM_PAINT, and the run-mode handlers that drive the window.
+// The animation in a saver window: the desktop (or black) captured into a
+// back buffer at creation, the colony stepped on every timer tick with only
+// the changed areas put on the window, the current picture painted back on
+// WM_PAINT, and the run-mode handlers that drive the windows: one in the
+// preview, one per monitor in the full-screen saver.
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "core/animation.h"
+#include "host/monitors.h"
 #include "host/saver_host.h"
-#include "vermix2001/gdi_surface.h"
+#include "vermix2001/back_buffer.h"
 #include "vermix2001/run_modes.h"
 
 namespace {
@@ -17,107 +24,101 @@ constexpr UINT kPreviewPeriodMs = 70;
 constexpr UINT kSpiScreenSaverRunning = 97;  // SPI_SCREENSAVERRUNNING
 constexpr const char* kClassName = "screensaver";
 
-// Everything the window procedure keeps between messages.
+// Everything one window's procedure keeps between messages. The run-mode
+// handler owns it; the window finds it through its user data.
 struct AnimationWindow {
     vermix::SaverSettings settings;
     bool preview = false;
-    std::int32_t fieldWidth = 0, fieldHeight = 0;
-    HBITMAP background = nullptr;
+    // What the field shows at the start; in the full-screen saver also the
+    // monitor the window covers.
+    RECT area{};
+    std::uint32_t seed = 0;
+    // One window plays the sounds: several would cut each other off.
+    bool playsSound = false;
+    long long tickLimit = 0;
+    long long ticks = 0;
+    BackBuffer buffer;
     vermix::Animation animation;
-    // WM_DESTROY has been handled: ticks and further WM_DESTROYs find
-    // nothing to step or free.
-    bool destroyed = false;
 };
 
-AnimationWindow& TheWindow() {
-    static AnimationWindow state;
-    return state;
+AnimationWindow* StateOf(HWND window) {
+    return reinterpret_cast<AnimationWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-void Play(int sound) {
-    if (sound == 0) return;
+void Play(const AnimationWindow& state, int sound) {
+    if (sound == 0 || !state.playsSound) return;
     PlaySoundA(MAKEINTRESOURCEA(sound), TheSaverHost().instance, SND_RESOURCE | SND_ASYNC | SND_LOOP);
 }
 
-void CaptureBackground(HWND window, AnimationWindow& state) {
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    RECT client{};
+// Makes the field's picture and the colony. When memory runs out the window
+// stays up without an animation (black, or the picture), and input still
+// ends it.
+void StartField(HWND window, AnimationWindow& state) {
+    int width = state.area.right - state.area.left, height = state.area.bottom - state.area.top;
     if (state.preview) {
+        RECT client{};
         GetClientRect(window, &client);
-        state.fieldWidth = client.right;
-        state.fieldHeight = client.bottom;
-    } else {
-        state.fieldWidth = screenWidth;
-        state.fieldHeight = screenHeight;
+        width = client.right;
+        height = client.bottom;
     }
-
     const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    state.background = CreateCompatibleBitmap(screen, state.fieldWidth, state.fieldHeight);
-    const HGDIOBJ previous = SelectObject(memory, state.background);
-    if (state.preview) {
-        StretchBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, screenWidth, screenHeight, SRCCOPY);
-    } else {
-        BitBlt(memory, 0, 0, state.fieldWidth, state.fieldHeight, screen, 0, 0, SRCCOPY);
-    }
-    if (!state.settings.Desktop) {
-        const RECT field{0, 0, state.fieldWidth, state.fieldHeight};
-        const HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-        FillRect(memory, &field, black);
-        DeleteObject(black);
-    }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
+    const bool created =
+        CreateBackBuffer(state.buffer, width, height, FieldPicture{state.settings.Desktop, screen, state.area});
     ReleaseDC(nullptr, screen);
+    if (!created) return;
+    try {
+        vermix::FixedClock clock(state.seed);
+        Play(state, vermix::StartAnimation(state.animation, width, height, state.settings, clock));
+    } catch (const std::bad_alloc&) {
+        vermix::ReleaseAnimation(state.animation);
+    }
+}
+
+LRESULT OnNcCreate(HWND window, WPARAM wParam, LPARAM lParam) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    return DefaultSaverProc(window, WM_NCCREATE, wParam, lParam);
 }
 
 LRESULT OnCreate(HWND window, WPARAM wParam, LPARAM lParam) {
-    AnimationWindow& state = TheWindow();
-    CaptureBackground(window, state);
-    SystemClock clock;
-    Play(vermix::StartAnimation(state.animation, state.fieldWidth, state.fieldHeight, state.settings, clock));
+    AnimationWindow& state = *StateOf(window);
+    StartField(window, state);
     SetTimer(window, kTimerId, state.preview ? kPreviewPeriodMs : kSaverPeriodMs, nullptr);
     return DefaultSaverProc(window, WM_CREATE, wParam, lParam);
 }
 
+// The picture is painted whole from the buffer: erasing first would only
+// make it flicker.
+LRESULT OnEraseBackground(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (StateOf(window)->buffer.dc != nullptr) return 1;
+    return DefaultSaverProc(window, WM_ERASEBKGND, wParam, lParam);
+}
+
 LRESULT OnPaint(HWND window, WPARAM, LPARAM) {
-    const AnimationWindow& state = TheWindow();
+    const AnimationWindow& state = *StateOf(window);
     PAINTSTRUCT paint{};
     const HDC target = BeginPaint(window, &paint);
-    if (state.background != nullptr) {
-        const HDC memory = CreateCompatibleDC(target);
-        const HGDIOBJ previous = SelectObject(memory, state.background);
-        BitBlt(target, 0, 0, state.fieldWidth, state.fieldHeight, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, previous);
-        DeleteDC(memory);
-    }
+    if (state.buffer.dc != nullptr) PaintFromBuffer(state.buffer, target, paint.rcPaint);
     EndPaint(window, &paint);
     return 0;
 }
 
 LRESULT OnTimer(HWND window, WPARAM, LPARAM) {
-    AnimationWindow& state = TheWindow();
-    if (state.destroyed) return 0;
-    const HDC drawing = GetDC(window);
-    const HDC background = CreateCompatibleDC(drawing);
-    const HGDIOBJ previous = SelectObject(background, state.background);
-    GdiSurface surface(drawing, background);
-    Play(vermix::TickAnimation(state.animation, surface));
-    SelectObject(background, previous);
-    DeleteDC(background);
-    ReleaseDC(window, drawing);
+    AnimationWindow& state = *StateOf(window);
+    // Also after WM_DESTROY, when the texture and the buffer are gone.
+    if (vermix::IsAnimationReleased(state.animation)) return 0;
+    if (state.tickLimit > 0 && state.ticks >= state.tickLimit) return 0;
+    const int sound = vermix::TickAnimation(state.animation, SurfaceForDrawing(state.buffer));
+    ++state.ticks;
+    PresentChanges(state.buffer, window);
+    Play(state, sound);
     return 0;
 }
 
 LRESULT OnDestroy(HWND window, WPARAM wParam, LPARAM lParam) {
-    AnimationWindow& state = TheWindow();
-    if (!state.destroyed) {
-        state.destroyed = true;
-        vermix::ReleaseAnimation(state.animation);
-        if (state.background != nullptr) DeleteObject(state.background);
-        state.background = nullptr;
-    }
+    AnimationWindow& state = *StateOf(window);
+    vermix::ReleaseAnimation(state.animation);
+    ReleaseBackBuffer(state.buffer);
     return DefaultSaverProc(window, WM_DESTROY, wParam, lParam);
 }
 
@@ -127,15 +128,17 @@ struct Handler {
 };
 
 constexpr Handler kHandlers[] = {
-    {WM_CREATE, OnCreate},
-    {WM_PAINT, OnPaint},
-    {WM_TIMER, OnTimer},
-    {WM_DESTROY, OnDestroy},
+    {WM_CREATE, OnCreate},     {WM_ERASEBKGND, OnEraseBackground}, {WM_PAINT, OnPaint},
+    {WM_TIMER, OnTimer},       {WM_DESTROY, OnDestroy},
 };
 
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    for (const Handler& handler : kHandlers) {
-        if (handler.message == message) return handler.handle(window, wParam, lParam);
+    if (message == WM_NCCREATE) return OnNcCreate(window, wParam, lParam);
+    // Messages before WM_NCCREATE find no state: they are the host's.
+    if (StateOf(window) != nullptr) {
+        for (const Handler& handler : kHandlers) {
+            if (handler.message == message) return handler.handle(window, wParam, lParam);
+        }
     }
     return DefaultSaverProc(window, message, wParam, lParam);
 }
@@ -148,23 +151,44 @@ void RunMessageLoop() {
     }
 }
 
+RECT PrimaryScreen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
 }  // namespace
 
-void RunPreview(HWND parent, const vermix::SaverSettings& settings) {
-    AnimationWindow& state = TheWindow();
-    state.settings = settings;
+void RunPreview(HWND parent, const AnimationRun& run) {
+    AnimationWindow state;
+    state.settings = run.settings;
     state.preview = true;
-    TheSaverHost().saverWindow = CreateSaverWindow(parent, kClassName, SaverWindowProc, nullptr);
+    // The whole primary screen, shrunk into the preview.
+    state.area = PrimaryScreen();
+    state.seed = run.clock.MillisecondsOfDay();
+    state.playsSound = true;
+    state.tickLimit = run.tickLimit;
+    if (CreateSaverWindow(parent, kClassName, SaverWindowProc, nullptr, state.area, &state) == nullptr) return;
     RunMessageLoop();
 }
 
-void RunSaver(const vermix::SaverSettings& settings) {
-    AnimationWindow& state = TheWindow();
-    state.settings = settings;
-    state.preview = false;
+void RunSaver(const AnimationRun& run) {
     const HWND previousForeground = GetForegroundWindow();
-    TheSaverHost().saverWindow =
-        CreateSaverWindow(nullptr, kClassName, SaverWindowProc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const std::vector<vermix::MonitorArea> monitors = ListSaverMonitors();
+    const std::uint32_t reading = run.clock.MillisecondsOfDay();
+    std::vector<std::unique_ptr<AnimationWindow>> windows;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const vermix::MonitorArea& m = monitors[i];
+        auto state = std::make_unique<AnimationWindow>();
+        state->settings = run.settings;
+        state->area = RECT{m.left, m.top, m.left + m.width, m.top + m.height};
+        state->seed = vermix::MonitorSeed(reading, i);
+        state->playsSound = i == 0;
+        state->tickLimit = run.tickLimit;
+        const HWND window = CreateSaverWindow(nullptr, kClassName, SaverWindowProc,
+                                              static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), state->area,
+                                              state.get());
+        // Without the primary's window there is no saver; another monitor's
+        // that fails is left as it is.
+        if (window == nullptr && i == 0) return;
+        windows.push_back(std::move(state));
+    }
     UINT scratch = 0;
     SystemParametersInfoA(kSpiScreenSaverRunning, 1, &scratch, 0);
     RunMessageLoop();

@@ -9,6 +9,7 @@
 #include "settings/dialogs.h"
 #include "settings/win32_registry.h"
 #include "vermix2001/run_modes.h"
+#include "vermix2001/system_clock.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitSaverHost(instance);
@@ -27,6 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     vermix::Win32Registry registry;
     vermix::SaverSettings settings;
     vermix::LoadSettings(registry, settings);
+    SystemClock clock;
 
     switch (startup.mode) {
         case vermix::RunMode::Configure:
@@ -36,10 +38,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             ChangePassword(parent);
             break;
         case vermix::RunMode::Preview:
-            RunPreview(parent, settings);
+            RunPreview(parent, AnimationRun{settings, clock});
             break;
         case vermix::RunMode::Saver:
-            RunSaver(settings);
+            RunSaver(AnimationRun{settings, clock});
             break;
         case vermix::RunMode::None:
             break;

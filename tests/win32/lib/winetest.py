@@ -114,6 +114,23 @@ class Image:
         subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "rgb:-", path],
                        input=self.data, check=True)
 
+    def crop(self, left, top, width, height):
+        rows = [self.data[((top + y) * self.width + left) * 3:((top + y) * self.width + left + width) * 3]
+                for y in range(height)]
+        return Image(width, height, b"".join(rows))
+
+    @staticmethod
+    def read_png(path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, check=True).stdout.split()
+        data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+        return Image(int(size[0]), int(size[1]), data)
+
+    def differences(self, other):
+        """The pixels where two images of one size differ: [(x, y, mine, theirs)]."""
+        check(other.width == self.width and other.height == self.height,
+              f"images of {self.width}x{self.height} and {other.width}x{other.height}")
+        return [(x, y, colour, other.pixel(x, y)) for x, y, colour in self.pixels() if colour != other.pixel(x, y)]
+
 
 class Xvfb:
     def __init__(self, width, height):

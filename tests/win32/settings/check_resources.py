@@ -242,8 +242,13 @@ def check_string_one(path):
 
 def check_manifest(path):
     root = ElementTree.fromstring(extract(path, 24, 1))
+    # Per-monitor aware (V2 where the system knows it), so that every monitor
+    # gets one screen pixel per pixel whatever its scale; the older element
+    # for systems before Windows 10.
     aware = [e.text.strip() for e in root.iter() if e.tag.endswith("}dpiAware")]
-    check(aware == ["true"], f"manifest: dpiAware {aware}")
+    check(aware == ["true/pm"], f"manifest: dpiAware {aware}")
+    awareness = [e.text.strip() for e in root.iter() if e.tag.endswith("}dpiAwareness")]
+    check(awareness == ["PerMonitorV2, PerMonitor"], f"manifest: dpiAwareness {awareness}")
 
 
 def main():

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-namespace vermix::x11 {
+namespace vermix::testing {
 
 template <typename Case>
 std::string LabelName(const ::testing::TestParamInfo<Case>& param) {
@@ -15,4 +15,4 @@ std::string LabelName(const ::testing::TestParamInfo<Case>& param) {
     return name;
 }
 
-}  // namespace vermix::x11
+}  // namespace vermix::testing

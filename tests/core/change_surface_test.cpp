@@ -1,13 +1,15 @@
-#include "change_surface.h"
+#include "core/change_surface.h"
 
 #include <gtest/gtest.h>
 
-#include "test_names.h"
+#include <set>
+#include <utility>
 
 #include "core/animation.h"
-#include "core/memory_surface.h"
+#include "test_names.h"
+#include "test_support.h"
 
-namespace vermix::x11 {
+namespace vermix {
 namespace {
 
 // An image and a surface over it, with a background pattern.
@@ -75,16 +77,17 @@ TEST(ChangeTrackingSurface, ChangesInOneTileGoOutAsTheirBoundingBox) {
     EXPECT_EQ(f.surface->TakeChanges(), (std::vector<Rect>{{0, 0, 1, 1}}));  // a tile taken is clean again
 }
 
-// Against the in-memory surface the renderer uses: the same run gives the
-// same picture, and after every tick the areas taken hold every pixel that
-// differs from what was presented before, and none is bigger than a tile.
-TEST(ChangeTrackingSurface, ARunMatchesTheMemorySurfaceAndEveryChangeIsPresented) {
-    const int width = 200, height = 150;
+// Whatever the tick, the rectangles handed out are few, inside the image,
+// apart from each other, and hold every pixel that differs from what was
+// presented before. A full colony on a screen-sized field changes pixels in
+// most tiles at every tick, so the merging is exercised too. The image has
+// padding after each row, as X and DIB images may; a surface over an image
+// of its own shows the same picture.
+TEST(ChangeTrackingSurface, AFullColonyIsPresentedInFewRectanglesThatMissNoChange) {
+    const int width = 1024, height = 768;
     Fixture f(width, height);
-    MemorySurface memory(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) memory.background[memory.IndexOf(x, y)] = f.surface->ReadBackground(x, y);
-    memory.ShowBackground();
+    ChangeTrackingSurface own(width, height, ImageColours(f.surface->Image(), PixelFormat{}));
+    own.ShowBackground();
 
     SaverSettings settings;
     settings.Speed = true;
@@ -92,27 +95,68 @@ TEST(ChangeTrackingSurface, ARunMatchesTheMemorySurfaceAndEveryChangeIsPresented
     FixedClock clockA(12345), clockB(12345);
     StartAnimation(a, width, height, settings, clockA);
     StartAnimation(b, width, height, settings, clockB);
-    const PixelPacker packer{PixelFormat{}};
+    a.ActiveCount = b.ActiveCount = kColonySize;
 
-    std::vector<std::uint32_t> presented = f.pixels;
-    for (int tick = 0; tick < 300; ++tick) {
+    // Ten seconds in, the crawlers have spread over much of the screen.
+    for (int tick = 0; tick < 250; ++tick) {
         TickAnimation(a, *f.surface);
-        TickAnimation(b, memory);
+        TickAnimation(b, own);
+    }
+    f.surface->TakeChanges();
+    std::vector<std::uint32_t> presented = f.pixels;
+    int ticksWithManyTiles = 0;
+    for (int tick = 0; tick < 20; ++tick) {
+        TickAnimation(a, *f.surface);
+        TickAnimation(b, own);
+        std::set<std::pair<int, int>> changedTiles;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (presented[static_cast<std::size_t>(y) * f.stride + x] != f.At(x, y))
+                    changedTiles.insert({x / kTileSize, y / kTileSize});
+        ticksWithManyTiles += changedTiles.size() > static_cast<std::size_t>(kMaxChangeRects);
         const auto rects = f.surface->TakeChanges();
+        ASSERT_LE(rects.size(), static_cast<std::size_t>(kMaxChangeRects));
+        std::vector<bool> covered(static_cast<std::size_t>(width) * height);
         for (const Rect& r : rects) {
-            ASSERT_LE(r.width, kTileSize);
-            ASSERT_LE(r.height, kTileSize);
+            ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= width &&
+                        r.y + r.height <= height);
             for (int y = r.y; y < r.y + r.height; ++y)
-                for (int x = r.x; x < r.x + r.width; ++x)
+                for (int x = r.x; x < r.x + r.width; ++x) {
+                    ASSERT_FALSE(covered[static_cast<std::size_t>(y) * width + x]) << "rectangles overlap";
+                    covered[static_cast<std::size_t>(y) * width + x] = true;
                     presented[static_cast<std::size_t>(y) * f.stride + x] = f.At(x, y);
+                }
         }
         ASSERT_EQ(presented, f.pixels) << "a changed pixel was not presented after tick " << tick;
     }
+    EXPECT_EQ(ticksWithManyTiles, 20) << "every tick changes more tiles than there may be rectangles";
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ASSERT_EQ(f.At(x, y), packer.Pack(memory.visible[memory.IndexOf(x, y)])) << x << "," << y;
+        for (int x = 0; x < width; ++x) ASSERT_EQ(f.surface->VisibleAt(x, y), own.VisibleAt(x, y)) << x << "," << y;
     ReleaseAnimation(a);
     ReleaseAnimation(b);
+}
+
+// Changes in tiles (0,0), (1,0), (3,0) and (0,2) of a 256x256 image, taken
+// with fewer and fewer rectangles allowed: tile by tile, then runs of
+// neighbouring tiles along a row, then whole rows, then bands of rows.
+TEST(ChangeTrackingSurface, TooManyTilesAreMergedStepByStep) {
+    struct Case {
+        int maxRects;
+        std::vector<Rect> expected;
+    };
+    const Case cases[] = {
+        {4, {{5, 6, 1, 1}, {40, 3, 1, 1}, {100, 20, 1, 1}, {10, 70, 1, 1}}},
+        {3, {{5, 3, 36, 4}, {100, 20, 1, 1}, {10, 70, 1, 1}}},
+        {2, {{5, 3, 96, 18}, {10, 70, 1, 1}}},
+        {1, {{5, 3, 96, 68}}},
+        {0, {{5, 3, 96, 68}}},
+    };
+    for (const Case& c : cases) {
+        Fixture f(256, 256);
+        for (auto [x, y] : {std::pair{5, 6}, {40, 3}, {100, 20}, {10, 70}}) f.surface->WritePixel(x, y, Rgb(1, 2, 3));
+        EXPECT_EQ(f.surface->TakeChanges(c.maxRects), c.expected) << "at most " << c.maxRects;
+        EXPECT_TRUE(f.surface->TakeChanges(c.maxRects).empty());
+    }
 }
 
 struct FormatCase {
@@ -142,7 +186,7 @@ TEST_P(PixelPackerTest, PacksAndUnpacks) {
     EXPECT_EQ(packer.Unpack(c.pixel), c.back);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PixelPackerTest, ::testing::ValuesIn(kFormats), LabelName<FormatCase>);
+INSTANTIATE_TEST_SUITE_P(Formats, PixelPackerTest, ::testing::ValuesIn(kFormats), testing::LabelName<FormatCase>);
 
 }  // namespace
-}  // namespace vermix::x11
+}  // namespace vermix

@@ -1,0 +1,133 @@
+#include "change_surface.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vermix {
+namespace {
+
+constexpr ChangeTrackingSurface::TileBox kClean{kTileSize, kTileSize, -1, -1};
+
+Rect Union(const Rect& a, const Rect& b) {
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return Rect{left, top, right - left, bottom - top};
+}
+
+// One rectangle per run of consecutive tiles that `together` keeps in one
+// group; `tiles` sorted row by row.
+template <typename Together>
+std::vector<Rect> MergeRuns(const std::vector<int>& tiles, const std::vector<Rect>& boxes, Together together) {
+    std::vector<Rect> merged;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (i > 0 && together(tiles[i - 1], tiles[i]))
+            merged.back() = Union(merged.back(), boxes[i]);
+        else
+            merged.push_back(boxes[i]);
+    }
+    return merged;
+}
+
+}  // namespace
+
+std::vector<Colour> ImageColours(const PixelBuffer& image, const PixelFormat& format) {
+    const PixelPacker packer(format);
+    std::vector<Colour> colours;
+    colours.reserve(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = image.pixels + static_cast<std::size_t>(y) * image.stride;
+        for (int x = 0; x < image.width; ++x) colours.push_back(packer.Unpack(row[x]));
+    }
+    return colours;
+}
+
+ChangeTrackingSurface::ChangeTrackingSurface(PixelBuffer image, const PixelFormat& format,
+                                             std::vector<Colour> background)
+    : image_(image),
+      format_(format),
+      packer_(format),
+      background_(std::move(background)),
+      tilesAcross_((image.width + kTileSize - 1) / kTileSize),
+      tilesDown_((image.height + kTileSize - 1) / kTileSize),
+      tiles_(static_cast<std::size_t>(tilesAcross_) * tilesDown_, kClean) {
+    background_.resize(static_cast<std::size_t>(image_.width) * image_.height, Rgb(0, 0, 0));
+}
+
+ChangeTrackingSurface::ChangeTrackingSurface(int width, int height, std::vector<Colour> background)
+    : ChangeTrackingSurface(PixelBuffer{nullptr, width, width, height}, PixelFormat{}, std::move(background)) {
+    ownPixels_.assign(static_cast<std::size_t>(width) * height, 0u);
+    image_.pixels = ownPixels_.data();
+}
+
+void ChangeTrackingSurface::WritePixel(int x, int y, Colour colour) {
+    if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return;
+    std::uint32_t& target = image_.pixels[static_cast<std::size_t>(y) * image_.stride + x];
+    const std::uint32_t pixel = packer_.Pack(colour);
+    if (target == pixel) return;
+    target = pixel;
+
+    const int index = (y / kTileSize) * tilesAcross_ + x / kTileSize;
+    TileBox& box = tiles_[index];
+    const auto lx = static_cast<std::int16_t>(x % kTileSize);
+    const auto ly = static_cast<std::int16_t>(y % kTileSize);
+    if (box.maxX < 0) {
+        dirtyTiles_.push_back(index);
+        box = TileBox{lx, ly, lx, ly};
+        return;
+    }
+    if (lx < box.minX) box.minX = lx;
+    if (lx > box.maxX) box.maxX = lx;
+    if (ly < box.minY) box.minY = ly;
+    if (ly > box.maxY) box.maxY = ly;
+}
+
+Colour ChangeTrackingSurface::ReadBackground(int x, int y) {
+    if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return kInvalidColour;
+    return background_[static_cast<std::size_t>(y) * image_.width + x];
+}
+
+Colour ChangeTrackingSurface::VisibleAt(int x, int y) const {
+    return packer_.Unpack(image_.pixels[static_cast<std::size_t>(y) * image_.stride + x]);
+}
+
+void ChangeTrackingSurface::ShowBackground() {
+    for (int y = 0; y < image_.height; ++y) {
+        std::uint32_t* row = image_.pixels + static_cast<std::size_t>(y) * image_.stride;
+        const Colour* source = background_.data() + static_cast<std::size_t>(y) * image_.width;
+        for (int x = 0; x < image_.width; ++x) row[x] = packer_.Pack(source[x]);
+    }
+    for (int index : dirtyTiles_) tiles_[index] = kClean;
+    dirtyTiles_.clear();
+}
+
+std::vector<Rect> ChangeTrackingSurface::TakeChanges(int maxRects) {
+    const std::size_t most = static_cast<std::size_t>(std::max(maxRects, 1));
+    const bool merge = dirtyTiles_.size() > most;
+    // Row by row when tiles are to be merged; else in the order they changed.
+    if (merge) std::sort(dirtyTiles_.begin(), dirtyTiles_.end());
+
+    std::vector<Rect> boxes;
+    boxes.reserve(dirtyTiles_.size());
+    for (int index : dirtyTiles_) {
+        TileBox& box = tiles_[index];
+        const int originX = (index % tilesAcross_) * kTileSize;
+        const int originY = (index / tilesAcross_) * kTileSize;
+        boxes.push_back(Rect{originX + box.minX, originY + box.minY, box.maxX - box.minX + 1,
+                             box.maxY - box.minY + 1});
+        box = kClean;
+    }
+    std::vector<int> tiles = std::move(dirtyTiles_);
+    dirtyTiles_.clear();
+    if (!merge) return boxes;
+
+    const int across = tilesAcross_;
+    const auto row = [across](int tile) { return tile / across; };
+    std::vector<Rect> rects = MergeRuns(tiles, boxes, [&](int a, int b) { return b == a + 1 && row(a) == row(b); });
+    if (rects.size() <= most) return rects;
+    rects = MergeRuns(tiles, boxes, [&](int a, int b) { return row(a) == row(b); });
+    if (rects.size() <= most) return rects;
+    const int rowsPerBand = (tilesDown_ + static_cast<int>(most) - 1) / static_cast<int>(most);
+    return MergeRuns(tiles, boxes, [&](int a, int b) { return row(a) / rowsPerBand == row(b) / rowsPerBand; });
+}
+
+}  // namespace vermix

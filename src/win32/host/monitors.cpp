@@ -1,0 +1,44 @@
+#include "host/monitors.h"
+
+#include <windows.h>
+
+namespace {
+
+// Not in Windows 95's user32: looked up at run time, so that the saver
+// still starts there.
+using EnumDisplayMonitorsFn = BOOL(WINAPI*)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
+using GetMonitorInfoFn = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
+
+struct Enumeration {
+    GetMonitorInfoFn getInfo;
+    std::vector<vermix::MonitorArea> found;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto& enumeration = *reinterpret_cast<Enumeration*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (enumeration.getInfo(monitor, &info)) {
+        const RECT& r = info.rcMonitor;
+        enumeration.found.push_back(
+            {r.left, r.top, r.right - r.left, r.bottom - r.top, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    }
+    return TRUE;
+}
+
+template <typename Function>
+Function Lookup(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+std::vector<vermix::MonitorArea> ListSaverMonitors() {
+    const vermix::MonitorArea screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), true};
+    const HMODULE user32 = GetModuleHandleA("user32.dll");
+    const auto enumerate = Lookup<EnumDisplayMonitorsFn>(user32, "EnumDisplayMonitors");
+    Enumeration enumeration{Lookup<GetMonitorInfoFn>(user32, "GetMonitorInfoA"), {}};
+    if (enumerate != nullptr && enumeration.getInfo != nullptr)
+        enumerate(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&enumeration));
+    return vermix::SaverMonitors(std::move(enumeration.found), screen);
+}

@@ -18,8 +18,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from saverfixture import CRAWLER_COLOURS, SaverFixture, picture_colour  # noqa: E402
-from winetest import Image, Runner, Session, check, wait_until  # noqa: E402
+from saverfixture import SaverFixture, picture_colour  # noqa: E402
+from winetest import CRAWLER_COLOURS, Image, Runner, Session, check, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 

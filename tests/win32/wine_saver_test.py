@@ -16,9 +16,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from saverfixture import (BLACK, CRAWLER_COLOURS, SAVER_PERIOD, SETTINGS_KEY, START_X, START_Y,  # noqa: E402
-                          SaverFixture, suite_arguments)
-from winetest import Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
+from saverfixture import (BLACK, SAVER_PERIOD, SETTINGS_KEY, START_X, START_Y, SaverFixture,  # noqa: E402
+                          suite_arguments)
+from winetest import (CRAWLER_COLOURS, Runner, Session, check, kill_processes, processes_running,  # noqa: E402
+                      wait_until)
 
 WIDTH, HEIGHT = 1024, 768
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"

@@ -14,31 +14,19 @@ import shutil
 import subprocess
 import time
 
-from winetest import check, kill_processes, processes_running, wait_until
+from winetest import (BODY_CREAM, CRAWLER_COLOURS, HEAD_WHITE, UNDER_BROWN, check, kill_processes,
+                      processes_running, wait_until)
 
 # As in tests/win32/programs/test_colours.h.
 PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]
 OTHER_MONITOR_PICTURE = [(60, 0, 120), (0, 90, 40), (40, 170, 230), (150, 150, 60)]
 LATE_WINDOW = (200, 0, 200)
 BLACK = (0, 0, 0)
-HEAD_WHITE, BODY_CREAM, UNDER_BROWN = (255, 255, 255), (255, 240, 192), (128, 64, 0)
 SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
 START_X, START_Y = 500, 400  # where the pointer rests when a saver starts, on the primary
-SAVER_PERIOD, PREVIEW_PERIOD = 0.040, 0.070
+SAVER_PERIOD = 0.040
 PROGRAMS = ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
             "test_late_window.exe", "test_saver_host.exe", "test_preview_pixels.exe", "test_back_buffer.exe")
-
-
-def flesh_palette():
-    palette = [(j, 0, 0) for j in range(64)]
-    palette += [(64 + 2 * j, 0, 0) for j in range(64)]
-    palette += [(192 + j, j, j // 2) for j in range(64)]
-    palette += [(255, 255 - 4 * j, 224 - 4 * j) for j in range(32)]
-    palette += [(255, 128 + 2 * j, 96 + 3 * j) for j in range(32)]
-    return palette
-
-
-CRAWLER_COLOURS = set(flesh_palette()) | {HEAD_WHITE, BODY_CREAM, UNDER_BROWN}
 
 
 def picture_colour(monitor, x, y):

@@ -34,6 +34,51 @@ import time
 
 WINE_ARCH = {"i686": "win32", "x86_64": "win64"}
 
+# What a crawler paints: its head, body and shadow pixels, and the tracks in
+# the flesh palette's colours.
+HEAD_WHITE, BODY_CREAM, UNDER_BROWN = (255, 255, 255), (255, 240, 192), (128, 64, 0)
+
+
+def flesh_palette():
+    palette = [(j, 0, 0) for j in range(64)]
+    palette += [(64 + 2 * j, 0, 0) for j in range(64)]
+    palette += [(192 + j, j, j // 2) for j in range(64)]
+    palette += [(255, 255 - 4 * j, 224 - 4 * j) for j in range(32)]
+    palette += [(255, 128 + 2 * j, 96 + 3 * j) for j in range(32)]
+    return palette
+
+
+CRAWLER_COLOURS = set(flesh_palette()) | {HEAD_WHITE, BODY_CREAM, UNDER_BROWN}
+
+
+def crawlers_over(shot, background):
+    """Compares a screenshot with the picture the crawlers run over
+    (background(x, y) -> (r, g, b)). Returns the number of pixels in crawler
+    colours where the picture differs, the set of those colours, and the
+    other differing pixels as (x, y, colour)."""
+    count, colours, strange = 0, set(), []
+    for x, y, colour in shot.pixels():
+        if colour == background(x, y):
+            continue
+        if colour in CRAWLER_COLOURS:
+            count += 1
+            colours.add(colour)
+        else:
+            strange.append((x, y, colour))
+    return count, colours, strange
+
+
+def check_crawlers(shot, background, least=100):
+    """Fails unless every pixel is the background or a crawler colour and
+    there are at least `least` crawler pixels, heads, bodies and shadows
+    among them. Returns a one-line summary."""
+    count, colours, strange = crawlers_over(shot, background)
+    check(not strange, f"pixels neither background nor crawler: {strange[:5]} ({len(strange)})")
+    check(count >= least, f"only {count} crawler pixels")
+    for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
+        check(colour in colours, f"no {name} pixel")
+    return f"{count} crawler pixels"
+
 
 class TestFailure(AssertionError):
     pass
@@ -381,6 +426,38 @@ class WinePrefix:
     def reg_query(self, key):
         done = subprocess.run(["wine", "reg", "query", key], env=self.env, capture_output=True)
         return done.returncode, done.stdout.decode(errors="replace")
+
+    def reg_values(self, key, view=None):
+        """The values right under a key as {name: (type, data)}, or None when
+        the key is missing. In a 64-bit prefix, view 64 or 32 picks the
+        registry view (`wine reg` alone may read the 32-bit one)."""
+        args = ["wine", "reg", "query", key] + ([f"/reg:{view}"] if view else [])
+        done = subprocess.run(args, env=self.env, capture_output=True)
+        if done.returncode != 0:
+            return None
+        values = {}
+        for line in done.stdout.decode(errors="replace").splitlines():
+            found = re.match(r"^    (.+?)    (REG_\w+)    ?(.*)$", line.rstrip("\r"))
+            if found:
+                name, kind, data = found.groups()
+                values[name] = (kind, data.rstrip())
+        return values
+
+    def exit_code(self, args, timeout=120):
+        """Runs a Windows program to its end; returns its exit code."""
+        return subprocess.run(["wine", *args], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=timeout).returncode
+
+    def unix_path(self, windows_path):
+        """Where a C: path of the prefix lies on this machine, whatever the
+        case of its names (Windows paths ignore case, the file system not)."""
+        drive, _, rest = windows_path.partition(":\\")
+        check(drive.upper() == "C", f"not on drive C: {windows_path}")
+        path = os.path.join(self.path, "drive_c")
+        for name in filter(None, rest.split("\\")):
+            entries = os.listdir(path) if os.path.isdir(path) else []
+            path = os.path.join(path, next((e for e in entries if e.lower() == name.lower()), name))
+        return path
 
     def wait_idle(self):
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)

@@ -17,7 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from saverfixture import BLACK, LATE_WINDOW, SETTINGS_KEY, SaverFixture, suite_arguments  # noqa: E402
+from saverfixture import (BLACK, LATE_WINDOW, SETTINGS_KEY, SaverFixture, check_same_pixels,  # noqa: E402
+                          suite_arguments)
 from winetest import LAYOUTS, Runner, Session, check, processes_running, wait_until  # noqa: E402
 
 TOPMOST = 0x8  # WS_EX_TOPMOST
@@ -25,8 +26,9 @@ LATE_SIZE = 200, 150
 
 
 class Suite(SaverFixture):
-    def __init__(self, session, arch, bin_dir):
+    def __init__(self, session, arch, bin_dir, render):
         super().__init__(session, arch, bin_dir)
+        self.render = render
         self.others = [m for m in session.monitors if not m.primary]
         self.late_path = self.program("test_late_window.exe")
         self.late_count = 0
@@ -133,6 +135,21 @@ class Suite(SaverFixture):
         check(self.ends_within(process, 3), "a click did not end the saver")
         return "on X: " + ", ".join(f"{m}: {'shown' if s else 'hidden'}" for m, s in shown.items())
 
+    def every_monitor_shows_the_render_of_its_own_seed(self):
+        # The saver's own windows with a fixed clock reading: the primary's
+        # colony is the reading's, as on one screen; the next monitor's is a
+        # millisecond later. Each over its own part of the desktop.
+        seed, ticks = 45296789, 120
+        desktop = self.session.screenshot()
+        self.start_saver_host(seed, ticks, "turbo")
+        shot = self.settled_screenshot(ticks, 0.040)
+        for index, monitor in enumerate(self.session.monitors):
+            area = (monitor.x_left, monitor.x_top, monitor.width, monitor.height)
+            expected = self.rendered(self.render, f"monitor-{index}", monitor.width, monitor.height, seed + index,
+                                     ticks, "--turbo", background=desktop.crop(*area))
+            check_same_pixels(shot.crop(*area), expected, f"{monitor}, seed {seed + index}")
+        return f"{ticks} Turbo ticks; seeds {seed} and up, every pixel as rendered"
+
     def mouse_over_another_monitor_ends_it(self):
         for monitor in self.others:
             process, _ = self.start_saver("/s")
@@ -169,7 +186,7 @@ def main():
         runner.case("windows sees both monitors", windows_sees_the_layout, session, options.arch, options.bin)
         if runner.failures:
             return runner.exit_code()  # every other case would only fail for the same reason
-        suite = Suite(session, options.arch, options.bin)
+        suite = Suite(session, options.arch, options.bin, os.path.abspath(options.render))
         print(f"{session.width}x{session.height}, prefix and picture ready in {time.monotonic() - started:.1f} s",
               flush=True)
         cases = [
@@ -177,6 +194,7 @@ def main():
             suite.desktop_off_gives_black_on_every_monitor,
             suite.monitors_do_not_mirror_each_other,
             suite.late_window_on_another_monitor_stays_below,
+            suite.every_monitor_shows_the_render_of_its_own_seed,
             suite.mouse_over_another_monitor_ends_it,
         ]
         suite.run_cases(runner, cases, options.only)

@@ -14,7 +14,7 @@ import shutil
 import subprocess
 import time
 
-from winetest import (BODY_CREAM, CRAWLER_COLOURS, HEAD_WHITE, UNDER_BROWN, check, kill_processes,
+from winetest import (BODY_CREAM, CRAWLER_COLOURS, HEAD_WHITE, UNDER_BROWN, Image, check, kill_processes,
                       processes_running, wait_until)
 
 # As in tests/win32/programs/test_colours.h.
@@ -46,7 +46,13 @@ def suite_arguments():
     parser.add_argument("--only", help="run only the cases whose name contains this")
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"),
                         help="where screenshots of failed cases go")
+    parser.add_argument("--render", help="vermix-render, for the cases that compare pixels with it")
     return parser
+
+
+def check_same_pixels(shot, expected, what):
+    diff = shot.differences(expected)
+    check(not diff, f"{what}: {len(diff)} pixels differ from vermix-render's, first {diff[:4]}")
 
 
 class SaverFixture:
@@ -153,14 +159,20 @@ class SaverFixture:
     def run_cases(self, runner, cases, only=None):
         """Runs each case (a method) under its name, the ones whose name
         holds only if given, cleaning up after each."""
+        ran = 0
         try:
             for case in cases:
                 if only and only not in case.__name__:
                     continue
+                ran += 1
                 runner.case(case.__name__.replace("_", " "), case)
                 self.cleanup()
         finally:
             self.cleanup()
+        if ran == 0:
+            # A run that checked nothing must not pass for one that did.
+            print(f"FAIL {runner.title}: no case matches {only!r}", flush=True)
+            runner.failures.append(f"no case matches {only!r}")
 
     def crawler_pixels(self, shot, monitor, background):
         """(x, y, colour) of the pixels of monitor that differ from
@@ -187,6 +199,50 @@ class SaverFixture:
         for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
             check(colour in colours, f"{monitor}: no {name} pixel")
         return f"{len(crawler)} crawler pixels within {reach} px of the centre after {elapsed:.1f} s"
+
+    # --- the saver's own windows with a fixed seed, against vermix-render ----
+
+    def start_saver_host(self, seed, ticks, *switches):
+        """test_saver_host.exe: the saver's windows in a test program, seeded
+        with `seed` and stopped after `ticks` ticks; once a saver window
+        covers every monitor."""
+        process = self.prefix.start([self.program("test_saver_host.exe"), str(seed), str(ticks), *switches])
+        self.started.append(process)
+
+        def covered():
+            for monitor in self.session.monitors:
+                answer = self.window_at(monitor, 5, 5)
+                if answer[1:2] != ["screensaver"] or tuple(map(int, answer[3:])) != monitor.rect():
+                    return False
+            return True
+        check(wait_until(covered, 20), "no saver window on every monitor")
+        return process
+
+    def settled_screenshot(self, ticks, period):
+        """The screen once the animation has stopped after its ticks: two
+        screenshots a second apart that agree, taken after the ticks' time."""
+        time.sleep(ticks * period + 0.5)
+        shots = [self.session.screenshot()]
+
+        def same_again():
+            time.sleep(1.0)
+            shots.append(self.session.screenshot())
+            return shots[-1].data == shots[-2].data
+        check(wait_until(same_again, 30, interval=0), "the picture kept changing after the last tick")
+        return shots[-1]
+
+    def rendered(self, render, name, width, height, seed, ticks, *options, background=None):
+        """vermix-render's picture of a run, as an Image; `background` an
+        Image of the field's size."""
+        out = self.session.path(f"{name}.png")
+        args = [render, "--size", f"{width}x{height}", "--seed", str(seed), "--ticks", str(ticks), "--out", out,
+                *options]
+        if background is not None:
+            path = self.session.path(f"{name}-background.png")
+            background.save_png(path)
+            args += ["--background", path]
+        subprocess.run(args, check=True)
+        return Image.read_png(out)
 
     def picture_on(self, monitor):
         """The background callable for monitor's part of the stand-in desktop."""

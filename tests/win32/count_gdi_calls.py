@@ -3,7 +3,7 @@
 with Wine's relay trace, over the test picture at 1024 x 768.
 
 Usage: count_gdi_calls.py --arch i686|x86_64 --bin DIR [--ticks N] [--limit N]
-                          [--full-colony | --skip N] [--log FILE]
+                          [--full-colony | --skip N | --burst N [--full-limit N]] [--log FILE]
 
 How it counts:
 - HKCU\\Software\\Wine\\Debug RelayInclude is "gdi32.*" (a bare "gdi32"
@@ -27,8 +27,15 @@ crawlers. --full-colony lets the saver run 8,000 ticks first: the colony
 gains a crawler with a chance of 1 in 64 a step, so the 448 more take 28,672
 steps on average (a standard deviation of about 1,340); 8,000 Turbo ticks
 are 32,000 steps, about 2.5 deviations beyond the mean, some 6 to 7 minutes.
-The number of white pixels (heads) on the screen at the end is printed as a
-check. With --limit the exit status is 1 when a counted tick made more calls.
+--burst N gets there in seconds: once the first ticks are counted, N timer
+messages are posted to the saver window at once (test_query post HWND
+timer*N), each a whole tick like any other, and the ticks after them are
+counted again. 9,000 Turbo ticks are 36,000 steps, about 4.9 deviations
+beyond the mean; the white pixels (heads) on the screen at the end must then
+number nearly 512.
+The number of white pixels on the screen at the end is printed as a check.
+With --limit the exit status is 1 when a counted tick made more calls (with
+--burst: a tick at the start; --full-limit: one with the full colony).
 """
 
 import argparse
@@ -91,7 +98,10 @@ class TickCounter:
             self.ticks += 1
 
 
-def count(session, arch, bin_dir, skip, ticks, log_path):
+def count(session, arch, bin_dir, skip, ticks, log_path, burst=0):
+    """The counted ticks (one Counter each), the heads at the end and the
+    seconds it took. With a burst: the first `ticks` ticks, then `ticks`
+    more after the burst, as two lists."""
     fixture = SaverFixture(session, arch, bin_dir)
     prefix = fixture.prefix
     prefix.reg_add(SETTINGS_KEY, "Speed", "REG_DWORD", 1)
@@ -102,17 +112,26 @@ def count(session, arch, bin_dir, skip, ticks, log_path):
     counter = TickCounter()
     log = open(log_path, "wb") if log_path else None
     started = last_report = time.monotonic()
+    after_burst = None  # ticks done when the burst was posted, plus its length and a margin
     try:
         for line in lines_of(saver.stderr, 30):
             if log:
                 log.write(line + b"\n")
             counter.feed(line)
-            if len(counter.done) >= skip + ticks:
+            if burst and after_burst is None and len(counter.done) >= ticks:
+                # Started, not run: the saver must not wait on a full pipe
+                # while the poster runs.
+                fixture.started.append(prefix.start([fixture.program("test_query.exe"), "post",
+                                                     str(int(counter.window, 16)), f"timer*{burst}"]))
+                after_burst = len(counter.done) + burst + 50
+            if after_burst is not None and len(counter.done) >= after_burst + ticks:
+                break
+            if not burst and len(counter.done) >= skip + ticks:
                 break
             if skip and time.monotonic() - last_report > 60:
                 last_report = time.monotonic()
                 print(f"{(last_report - started) / 60:4.1f} min: {counter.ticks} ticks", flush=True)
-        check(len(counter.done) >= skip + ticks,
+        check(len(counter.done) >= (after_burst + ticks if burst else skip + ticks),
               f"the trace ended after {counter.ticks} ticks (saver running: {saver.poll() is None})")
         heads = session.screenshot().data.count(b"\xff\xff\xff")  # only heads are white here
     finally:
@@ -120,7 +139,23 @@ def count(session, arch, bin_dir, skip, ticks, log_path):
             log.close()
         fixture.cleanup()
         saver.stderr.close()
-    return counter.done[skip:skip + ticks], heads, time.monotonic() - started
+    seconds = time.monotonic() - started
+    if burst:
+        return (counter.done[:ticks], counter.done[after_burst:after_burst + ticks]), heads, seconds
+    return counter.done[skip:skip + ticks], heads, seconds
+
+
+def report(label, counts, limit):
+    """Prints a line for the counted ticks; False when one exceeds limit."""
+    per_tick = [sum(c.values()) for c in counts]
+    by_name = sum(counts, collections.Counter())
+    print(f"{label}: gdi32 calls per tick: median {statistics.median(per_tick):.0f}, maximum {max(per_tick)}, "
+          f"minimum {min(per_tick)}")
+    print("  per tick on average: " + ", ".join(f"{name} {n / len(counts):.1f}" for name, n in by_name.most_common(8)))
+    if limit is not None and max(per_tick) > limit:
+        print(f"FAIL: {max(per_tick)} gdi32 calls in one tick, more than {limit}")
+        return False
+    return True
 
 
 def main():
@@ -132,23 +167,28 @@ def main():
     when.add_argument("--skip", type=int, default=0, help="ticks to let pass before counting")
     when.add_argument("--full-colony", action="store_true",
                       help=f"let {FULL_COLONY_TICKS} ticks pass first, so that all 512 crawlers are active")
+    when.add_argument("--burst", type=int, default=0,
+                      help="count the start, post this many timer ticks at once, and count again")
     parser.add_argument("--limit", type=int, help="fail when a counted tick made more gdi32 calls")
+    parser.add_argument("--full-limit", type=int, help="with --burst: the limit after the burst")
+    parser.add_argument("--min-heads", type=int, help="with --burst: fail with fewer white heads at the end")
     parser.add_argument("--log", help="keep the trace in this file")
     options = parser.parse_args()
     skip = FULL_COLONY_TICKS if options.full_colony else options.skip
 
     with Session(1024, 768) as session:
-        counts, heads, seconds = count(session, options.arch, options.bin, skip, options.ticks, options.log)
-    per_tick = [sum(c.values()) for c in counts]
-    by_name = sum(counts, collections.Counter())
-    print(f"{options.arch}, Turbo, ticks {skip + 1} to {skip + len(counts)} ({seconds:.0f} s in all, "
-          f"{heads} heads on the screen at the end): gdi32 calls per tick: median "
-          f"{statistics.median(per_tick):.0f}, maximum {max(per_tick)}, minimum {min(per_tick)}")
-    print("  per tick on average: " + ", ".join(f"{name} {n / len(counts):.1f}" for name, n in by_name.most_common(8)))
-    if options.limit is not None and max(per_tick) > options.limit:
-        print(f"FAIL: {max(per_tick)} gdi32 calls in one tick, more than {options.limit}")
-        return 1
-    return 0
+        counts, heads, seconds = count(session, options.arch, options.bin, skip, options.ticks, options.log,
+                                       options.burst)
+    print(f"{options.arch}, Turbo, {seconds:.0f} s in all, {heads} heads on the screen at the end")
+    if options.burst:
+        ok = report(f"ticks 1 to {options.ticks}", counts[0], options.limit)
+        ok = report(f"{options.ticks} ticks after {options.burst} more", counts[1], options.full_limit) and ok
+        if options.min_heads is not None and heads < options.min_heads:
+            print(f"FAIL: only {heads} heads on the screen after the burst, fewer than {options.min_heads}")
+            ok = False
+        return 0 if ok else 1
+    ok = report(f"ticks {skip + 1} to {skip + len(counts)}", counts, options.limit)
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

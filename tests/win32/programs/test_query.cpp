@@ -5,7 +5,8 @@
 //   test_query child HWND   -> "hwnd class style left top right bottom" of
 //                              HWND's first child, the rectangle relative to
 //                              HWND; "0" when it has none
-//   test_query post HWND M.. -> posts the messages M (destroy, timer, close)
+//   test_query post HWND M.. -> posts the messages M (destroy, timer, close;
+//                              M*N posts it N times)
 //                              to HWND in this order, at once
 //   test_query monitors     -> one line per monitor, in the order
 //                              EnumDisplayMonitors gives them:
@@ -78,10 +79,12 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "post") == 0) {
         const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(std::atoll(argv[2])));
         for (int i = 3; i < argc; ++i) {
-            const UINT message = std::strcmp(argv[i], "destroy") == 0 ? WM_DESTROY
-                                 : std::strcmp(argv[i], "timer") == 0 ? WM_TIMER
-                                                                      : WM_CLOSE;
-            PostMessageA(window, message, message == WM_TIMER ? 5 : 0, 0);
+            // "timer*N": N timer ticks at once, to bring a colony forward fast.
+            const char* times = std::strchr(argv[i], '*');
+            const int count = times != nullptr ? std::atoi(times + 1) : 1;
+            const auto is = [&](const char* name) { return std::strncmp(argv[i], name, std::strlen(name)) == 0; };
+            const UINT message = is("destroy") ? WM_DESTROY : is("timer") ? WM_TIMER : WM_CLOSE;
+            for (int n = 0; n < count; ++n) PostMessageA(window, message, message == WM_TIMER ? 5 : 0, 0);
         }
         return 0;
     }

@@ -26,13 +26,17 @@ std::vector<std::string> Canonical(const RenderOptions& o) {
     if (!o.background.empty()) args.push_back("--background=" + o.background);
     if (!o.texture.empty()) args.push_back("--texture=" + o.texture);
     if (!o.state.empty()) args.push_back("--state=" + o.state);
+    if (!o.animate.empty()) {
+        args.push_back("--animate=" + o.animate);
+        args.push_back("--every=" + std::to_string(o.every));
+    }
     return args;
 }
 
 bool Same(const RenderOptions& a, const RenderOptions& b) {
     return a.width == b.width && a.height == b.height && a.seed == b.seed && a.ticks == b.ticks &&
            a.turbo == b.turbo && a.sound == b.sound && a.background == b.background && a.out == b.out &&
-           a.texture == b.texture && a.state == b.state;
+           a.texture == b.texture && a.state == b.state && a.animate == b.animate && a.every == b.every;
 }
 
 }  // namespace
@@ -42,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ParsedCommandLine parsed = ParseCommandLine(args);
     switch (parsed.kind) {
         case ParsedCommandLine::Kind::Help:
+        case ParsedCommandLine::Kind::Version:
             return 0;
         case ParsedCommandLine::Kind::Error:
             Require(!parsed.error.empty() && IsOneLine(parsed.error), "an error is one line of text");
@@ -55,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(o.seed < kMillisecondsPerDay, "the seed is a millisecond of the day");
     Require(o.ticks >= 0 && o.ticks <= kMaxTicks, "the ticks are within range");
     Require(!o.out.empty(), "a run has an output");
+    Require(o.every >= 1 && (o.animate.empty() ? o.every == 1 : o.ticks + o.every <= kMaxAnimatedTicks),
+            "an animation is at most so many ticks long, a frame at least every tick");
     const ParsedCommandLine again = ParseCommandLine(Canonical(o));
     Require(again.kind == ParsedCommandLine::Kind::Run && Same(again.options, o), "the options read back the same");
     return 0;

@@ -15,8 +15,8 @@ using vermix::fuzz::Require;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> args = vermix::fuzz::Arguments(data, size);
     const ParseResult parsed = ParseOptions(args);
-    if (parsed.help) {
-        Require(parsed.error.empty(), "help is no error");
+    if (parsed.help || parsed.version) {
+        Require(parsed.error.empty(), "help and version are no error");
         return 0;
     }
     if (!parsed.error.empty()) {

@@ -10,7 +10,10 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386
   xvfb xdotool x11-utils imagemagick icoutils sox python3
+  xserver-xorg-core xserver-xorg-video-dummy
   libx11-dev libxext-dev libxfixes-dev libpulse-dev
+  libwebp-dev
+  nsis zip dpkg-dev lintian xscreensaver x11-xserver-utils
 )
 
 missing=()

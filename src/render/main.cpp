@@ -6,6 +6,7 @@
 
 #include "options.h"
 #include "render.h"
+#include "vermix_version.h"
 
 int main(int argc, char** argv) {
     using namespace vermix::render;
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     switch (parsed.kind) {
         case ParsedCommandLine::Kind::Help:
             std::cout << UsageText();
+            return std::cout.flush() ? 0 : 1;
+        case ParsedCommandLine::Kind::Version:
+            std::cout << "vermix-render " VERMIX_VERSION "\n";
             return std::cout.flush() ? 0 : 1;
         case ParsedCommandLine::Kind::Error:
             std::cerr << "vermix-render: " << parsed.error << " (try --help)\n";

@@ -22,7 +22,7 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t max
 
 std::string Quoted(std::string_view value) { return QuotedText(value, '\''); }
 
-enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, State };
+enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, State, Animate, Every };
 
 struct FlagInfo {
     std::string_view name;
@@ -35,7 +35,8 @@ constexpr FlagInfo kFlags[] = {
     {"--ticks", Flag::Ticks, true},       {"--turbo", Flag::Turbo, false},
     {"--sound", Flag::Sound, false},      {"--background", Flag::Background, true},
     {"--out", Flag::Out, true},           {"--texture", Flag::Texture, true},
-    {"--state", Flag::State, true},
+    {"--state", Flag::State, true},       {"--animate", Flag::Animate, true},
+    {"--every", Flag::Every, true},
 };
 
 const FlagInfo* FindFlag(std::string_view name) {
@@ -81,15 +82,25 @@ std::string Apply(const FlagInfo& info, std::string_view value, RenderOptions& o
             options.ticks = *ticks;
             return {};
         }
+        case Flag::Every: {
+            const auto every = ParseDecimal(value, kMaxAnimatedTicks);
+            if (!every || *every < 1)
+                return "malformed --every " + Quoted(value) + ": a whole number of ticks from 1 to " +
+                       std::to_string(kMaxAnimatedTicks);
+            options.every = *every;
+            return {};
+        }
         case Flag::Background:
         case Flag::Out:
         case Flag::Texture:
-        case Flag::State: {
+        case Flag::State:
+        case Flag::Animate: {
             if (value.empty()) return "empty file name for " + std::string(info.name);
             std::string& target = flag == Flag::Background ? options.background
                                   : flag == Flag::Out      ? options.out
                                   : flag == Flag::Texture  ? options.texture
-                                                           : options.state;
+                                  : flag == Flag::State    ? options.state
+                                                           : options.animate;
             target = value;
             return {};
         }
@@ -106,6 +117,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (arg == "--help" || arg == "-h") {
             ParsedCommandLine result;
             result.kind = ParsedCommandLine::Kind::Help;
+            return result;
+        }
+    for (const std::string& arg : args)
+        if (arg == "--version") {
+            ParsedCommandLine result;
+            result.kind = ParsedCommandLine::Kind::Version;
             return result;
         }
 
@@ -140,6 +157,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!seen.contains(Flag::Size)) return Failure("missing --size WxH");
     if (!seen.contains(Flag::Seed)) return Failure("missing --seed MS");
     if (!seen.contains(Flag::Out)) return Failure("missing --out FRAME.png");
+    if (seen.contains(Flag::Every) && !seen.contains(Flag::Animate))
+        return Failure("--every " + std::to_string(options.every) + " without --animate FILE.webp");
+    if (seen.contains(Flag::Animate) && options.ticks + options.every > kMaxAnimatedTicks)
+        return Failure("--ticks " + std::to_string(options.ticks) + " and --every " + std::to_string(options.every) +
+                       " make too long an animation: together at most " + std::to_string(kMaxAnimatedTicks) +
+                       " ticks of 40 ms");
 
     ParsedCommandLine result;
     result.kind = ParsedCommandLine::Kind::Run;
@@ -151,6 +174,7 @@ std::string UsageText() {
     return "usage: vermix-render --size WxH --seed MS [--ticks N] [--turbo] [--sound]\n"
            "                     [--background FILE.png] --out FRAME.png\n"
            "                     [--texture TEX.png] [--state STATE.json]\n"
+           "                     [--animate FILE.webp [--every N]]\n"
            "\n"
            "Runs the Vermix2001 animation without a screen and writes what the\n"
            "saver would show after N timer ticks. The same arguments always give\n"
@@ -169,7 +193,12 @@ std::string UsageText() {
            "  --texture TEX.png      the relief texture as an 8-bit grey PNG of\n"
            "                         palette indices\n"
            "  --state STATE.json     the colony, random state and sounds started\n"
+           "  --animate FILE.webp    the run as an animated, lossless WebP: the first\n"
+           "                         paint, then a frame every N ticks, 40 ms a tick;\n"
+           "                         its last frame is the --out picture\n"
+           "  --every N              ticks from one frame to the next (default 1)\n"
            "  --help                 this text\n"
+           "  --version              the program's version\n"
            "\n"
            "Errors are reported on one line on stderr with exit code 2; no output\n"
            "file is left behind then.\n";

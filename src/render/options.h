@@ -14,6 +14,11 @@ namespace vermix::render {
 constexpr int kMaxFieldSide = 16384;
 constexpr std::uint32_t kMillisecondsPerDay = 86400000;
 constexpr std::int64_t kMaxTicks = 2147483647;
+// An animation's frames are stamped in milliseconds of 32-bit signed range,
+// a saver tick lasting 40 ms; the last frame is held for --every ticks, so
+// the run and one more frame period must fit in that range.
+constexpr int kTickMilliseconds = 40;
+constexpr std::int64_t kMaxAnimatedTicks = 2147483647 / kTickMilliseconds;
 
 struct RenderOptions {
     int width = 0, height = 0;
@@ -25,10 +30,12 @@ struct RenderOptions {
     std::string out;
     std::string texture;  // empty: not written
     std::string state;    // empty: not written
+    std::string animate;  // empty: no animation written
+    std::int64_t every = 1;  // ticks from one animation frame to the next
 };
 
 struct ParsedCommandLine {
-    enum class Kind { Run, Help, Error };
+    enum class Kind { Run, Help, Version, Error };
     Kind kind = Kind::Error;
     RenderOptions options;  // meaningful for Run
     std::string error;      // one line naming the problem and the value, for Error
@@ -36,7 +43,7 @@ struct ParsedCommandLine {
 
 // Parses the arguments after the program name. `--flag value` and
 // `--flag=value` are both accepted; `--help` (or `-h`) anywhere asks for the
-// usage.
+// usage, and otherwise `--version` anywhere for the version.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage text printed by --help, ending with a newline.

@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "output_files.h"
 #include "png_io.h"
 #include "state_json.h"
+#include "webp_io.h"
 
 namespace vermix::render {
 namespace {
@@ -37,15 +39,45 @@ std::string LoadBackground(const RenderOptions& options, std::vector<Colour>& ba
     return {};
 }
 
-std::string WriteFrame(std::FILE* file, const ChangeTrackingSurface& surface) {
-    return WritePng(file, surface.Width(), surface.Height(), PngKind::Rgb, [&](int y, std::uint8_t* row) {
-        for (int x = 0; x < surface.Width(); ++x) {
-            const Colour pixel = surface.VisibleAt(x, y);
-            *row++ = RedOf(pixel);
-            *row++ = GreenOf(pixel);
-            *row++ = BlueOf(pixel);
-        }
-    });
+// What the screen shows now, for the writers. The one place that knows
+// which surface holds the pixels.
+RgbFrame VisibleFrame(const ChangeTrackingSurface& surface) {
+    return {surface.Width(), surface.Height(), [&surface](int y, std::uint8_t* row) {
+                for (int x = 0; x < surface.Width(); ++x) {
+                    const Colour pixel = surface.VisibleAt(x, y);
+                    *row++ = RedOf(pixel);
+                    *row++ = GreenOf(pixel);
+                    *row++ = BlueOf(pixel);
+                }
+            }};
+}
+
+std::string WriteFrame(std::FILE* file, const RgbFrame& frame) {
+    return WritePng(file, frame.width, frame.height, PngKind::Rgb, frame.fillRow);
+}
+
+// Receives the screen after the ticks it asks for; returns an error
+// message, empty to go on.
+struct FrameSink {
+    std::int64_t every = 0;  // 0: no frames wanted
+    std::function<std::string(std::int64_t tick, const RgbFrame& frame)> take;
+};
+
+// The saver's timer ticks, one after another; the sink sees the first paint
+// (tick 0), every `every`-th tick and the last one.
+std::string RunTicks(Animation& animation, ChangeTrackingSurface& surface, std::int64_t ticks, const FrameSink& sink,
+                     std::vector<int>& sounds) {
+    const auto wanted = [&](std::int64_t tick) {
+        return sink.every > 0 && (tick % sink.every == 0 || tick == ticks);
+    };
+    if (wanted(0))
+        if (std::string error = sink.take(0, VisibleFrame(surface)); !error.empty()) return error;
+    for (std::int64_t tick = 1; tick <= ticks; ++tick) {
+        if (const int sound = TickAnimation(animation, surface); sound != 0) sounds.push_back(sound);
+        if (wanted(tick))
+            if (std::string error = sink.take(tick, VisibleFrame(surface)); !error.empty()) return error;
+    }
+    return {};
 }
 
 std::string WriteTexture(std::FILE* file, const Animation& animation) {
@@ -60,7 +92,10 @@ int Render(const RenderOptions& options, std::ostream& errors) {
         const char* flag;
         const std::string& path;
     };
-    const Named outputs[] = {{"--out", options.out}, {"--texture", options.texture}, {"--state", options.state}};
+    const Named outputs[] = {{"--out", options.out},
+                             {"--texture", options.texture},
+                             {"--state", options.state},
+                             {"--animate", options.animate}};
     for (std::size_t i = 0; i < std::size(outputs); ++i)
         for (std::size_t j = i + 1; j < std::size(outputs); ++j)
             if (!outputs[i].path.empty() && !outputs[j].path.empty() && SameFile(outputs[i].path, outputs[j].path))
@@ -80,6 +115,19 @@ int Render(const RenderOptions& options, std::ostream& errors) {
         if (!output.path.empty())
             if (std::string error = OpenOutput(files, output.flag, output.path); !error.empty()) return Fail(errors, error);
 
+    // An animation frame every --every ticks, each shown for as long as the
+    // saver would show it.
+    WebpAnimation webp;
+    FrameSink sink;
+    if (!options.animate.empty()) {
+        if (std::string error = StartWebpAnimation(webp, options.width, options.height); !error.empty())
+            return Fail(errors, "cannot write --animate '" + options.animate + "': " + error);
+        sink.every = options.every;
+        sink.take = [&webp](std::int64_t tick, const RgbFrame& frame) {
+            return AddWebpFrame(webp, static_cast<int>(tick * kTickMilliseconds), frame);
+        };
+    }
+
     // The saver's creation: the first paint has shown the background, and
     // the clock answers the seed to both seedings.
     surface.ShowBackground();
@@ -92,14 +140,20 @@ int Render(const RenderOptions& options, std::ostream& errors) {
     std::vector<int> sounds;
     if (const int sound = StartAnimation(animation, options.width, options.height, settings, clock); sound != 0)
         sounds.push_back(sound);
-    for (std::int64_t tick = 0; tick < options.ticks; ++tick)
-        if (const int sound = TickAnimation(animation, surface); sound != 0) sounds.push_back(sound);
+    if (std::string error = RunTicks(animation, surface, options.ticks, sink, sounds); !error.empty()) {
+        ReleaseAnimation(animation);
+        return Fail(errors, "cannot write --animate '" + options.animate + "': " + error);
+    }
 
     std::string error;
     for (PendingOutput& output : files.outputs) {
         std::string message;
         if (output.flag == "--out") {
-            message = WriteFrame(output.file, surface);
+            message = WriteFrame(output.file, VisibleFrame(surface));
+        } else if (output.flag == "--animate") {
+            // The last frame is held for one frame period.
+            message = FinishWebpAnimation(webp, static_cast<int>((options.ticks + options.every) * kTickMilliseconds),
+                                          output.file);
         } else if (output.flag == "--texture") {
             message = WriteTexture(output.file, animation);
         } else {

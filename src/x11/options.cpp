@@ -101,6 +101,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (name == "root") { o.root = true; continue; }
         if (name == "fullscreen") { o.fullscreen = true; continue; }
         if (name == "help" || name == "h") { result.help = true; return result; }
+        if (name == "version") { result.version = true; return result; }
 
         const bool takesValue = name == "delay" || name == "seed" || name == "ticks" ||
                                 name == "window-id" || name == "geometry" || name == "display";
@@ -157,6 +158,7 @@ std::string UsageText(const std::string& programName) {
            "  -geometry WxH[+X+Y] size of its own window (default 1024x768)\n"
            "  -fullscreen         its own window covers the screen\n"
            "  -display NAME       the X display to use\n"
+           "  -version            print the version\n"
            "Every option may also be written with two dashes (--black).\n"
            "In its own window a key, a button or moving the mouse ends it.\n";
 }

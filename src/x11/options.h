@@ -35,6 +35,7 @@ struct Options {
 struct ParseResult {
     Options options;
     bool help = false;   // -help: print the usage on stdout and exit 0
+    bool version = false;  // -version: print the version on stdout and exit 0
     std::string error;   // non-empty: print it and the usage on stderr, exit 1
 };
 

@@ -16,6 +16,7 @@
 #include "core/printable_text.h"
 #include "options.h"
 #include "sound.h"
+#include "vermix_version.h"
 #include "x11_host.h"
 
 namespace vermix::x11 {
@@ -163,6 +164,10 @@ int Main(int argc, char** argv) {
     ParseResult parsed = ParseOptions(args);
     if (parsed.help) {
         std::fputs(UsageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::fputs((program + " " VERMIX_VERSION "\n").c_str(), stdout);
         return 0;
     }
     if (!parsed.error.empty()) {

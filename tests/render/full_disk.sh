@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vermix-render on a disk that fills up while it writes: one line on stderr,
-# exit code 2, no output file (not even one that fitted), no temporary file,
-# and an older file of the same name left as it was. The disk is a tmpfs of
+# exit code 2, no output file (not even one that fitted, here or on another
+# disk), no temporary file, and an older file of the same name left as it was. The disk is a tmpfs of
 # a few pages, mounted in a mount namespace of this test's own, so nothing
 # outside sees it. Where no namespace may be made (a container without the
 # right), the test is skipped with a message (exit code 77).
@@ -32,6 +32,7 @@ convert -size 256x256 xc: -seed 1 +noise Random -depth 8 "PNG24:$work/noise.png"
 cases=(
     "a frame larger than the disk|size=32k|--size 256x256 --seed 1 --background $work/noise.png --out DISK/frame.png"
     "the frame fits, the state does not|size=32k|--size 64x48 --seed 1 --ticks 100 --out DISK/frame.png --texture DISK/texture.png --state DISK/state.json"
+    "the animation does not fit, the frame goes elsewhere|size=32k|--size 256x256 --seed 1 --ticks 4 --background $work/noise.png --out $work/elsewhere.png --animate DISK/run.webp"
     "no room for a new file at all|size=32k,nr_inodes=2|--size 64x48 --seed 1 --out DISK/frame.png"
 )
 
@@ -53,6 +54,7 @@ for c in "${cases[@]}"; do
     left=$(cd "$work/disk" && ls -A)
     [ "$left" = frame.png ] || fail "$label: files left on the disk: $left"
     [ "$(cat "$work/disk/frame.png")" = old ] || fail "$label: the older frame was changed"
+    [ ! -e "$work/elsewhere.png" ] || fail "$label: the frame that fitted elsewhere was left"
     echo "ok: $label: $(cat "$work/err")"
     umount "$work/disk"
 done

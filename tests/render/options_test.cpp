@@ -20,8 +20,20 @@ struct GoodCase {
 };
 
 RenderOptions Options(int w, int h, std::uint32_t seed, std::int64_t ticks, bool turbo, bool sound, std::string background,
-                      std::string out, std::string texture, std::string state) {
-    return {w, h, seed, ticks, turbo, sound, std::move(background), std::move(out), std::move(texture), std::move(state)};
+                      std::string out, std::string texture, std::string state, std::string animate = "",
+                      std::int64_t every = 1) {
+    return {w,
+            h,
+            seed,
+            ticks,
+            turbo,
+            sound,
+            std::move(background),
+            std::move(out),
+            std::move(texture),
+            std::move(state),
+            std::move(animate),
+            every};
 }
 
 void PrintTo(const GoodCase& c, std::ostream* out) { *out << c.line; }
@@ -43,6 +55,8 @@ TEST_P(ParseGood, GivesTheOptions) {
     EXPECT_EQ(got.out, want.out);
     EXPECT_EQ(got.texture, want.texture);
     EXPECT_EQ(got.state, want.state);
+    EXPECT_EQ(got.animate, want.animate);
+    EXPECT_EQ(got.every, want.every);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"--size=800x600 --seed=007 --ticks=0 --out=x.png",
                  Options(800, 600, 7, 0, false, false, "", "x.png", "", "")},
         // A value may begin with a single dash: it is a file name here.
-        GoodCase{"--size 2x3 --seed 1 --out -frame.png", Options(2, 3, 1, 0, false, false, "", "-frame.png", "", "")}));
+        GoodCase{"--size 2x3 --seed 1 --out -frame.png", Options(2, 3, 1, 0, false, false, "", "-frame.png", "", "")},
+        GoodCase{"--size 2x3 --seed 1 --out f.png --animate a.webp",
+                 Options(2, 3, 1, 0, false, false, "", "f.png", "", "", "a.webp", 1)},
+        // The longest animation: its run and the last frame's hold fill the
+        // 32-bit millisecond range.
+        GoodCase{"--size 2x3 --seed 1 --out f.png --every=3 --animate=a.webp --ticks 53687088",
+                 Options(2, 3, 1, 53687088, false, false, "", "f.png", "", "", "a.webp", 3)}));
 
 struct BadCase {
     const char* line;
@@ -108,7 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--size 64x48 --seed 1 --out", "missing value for '--out'"},
         BadCase{"--size 64x48 --seed 1 --out --turbo", "missing value for '--out'"},
         BadCase{"--size 64x48 --seed 1 --out= ", "empty file name for --out"},
-        BadCase{"--size 64x48 --seed 1 --out a.png --turbo=yes", "'--turbo' takes no value"}));
+        BadCase{"--size 64x48 --seed 1 --out a.png --turbo=yes", "'--turbo' takes no value"},
+        BadCase{"--size 64x48 --seed 1 --out a.png --animate a.webp --every 0", "malformed --every '0'"},
+        BadCase{"--size 64x48 --seed 1 --out a.png --animate a.webp --every 2x", "malformed --every '2x'"},
+        BadCase{"--size 64x48 --seed 1 --out a.png --animate a.webp --every 53687092", "malformed --every '53687092'"},
+        BadCase{"--size 64x48 --seed 1 --out a.png --every 5", "--every 5 without --animate"},
+        BadCase{"--size 64x48 --seed 1 --out a.png --animate", "missing value for '--animate'"},
+        BadCase{"--size 64x48 --seed 1 --out a.png --animate= ", "empty file name for --animate"},
+        BadCase{"--size 64x48 --seed 1 --out a.png --animate a.webp --ticks 53687091",
+                "--ticks 53687091 and --every 1 make too long an animation"}));
 
 // A value with a line break or a terminal escape in it must not break the
 // one line of the message: it is quoted with escapes.
@@ -127,9 +155,11 @@ TEST(ParseBadBytes, EscapesControlCharactersInTheValue) {
 }
 
 TEST(ParseHelp, WinsOverEverythingElse) {
-    for (const char* line : {"--help", "-h", "--size 0x0 --help", "--bogus --help"})
+    for (const char* line : {"--help", "-h", "--size 0x0 --help", "--bogus --help", "--version --help"})
         EXPECT_EQ(ParseCommandLine(Split(line)).kind, ParsedCommandLine::Kind::Help) << line;
     EXPECT_NE(UsageText().find("--size WxH"), std::string::npos);
+    for (const char* line : {"--version", "--size 0x0 --version", "--version --bogus"})
+        EXPECT_EQ(ParseCommandLine(Split(line)).kind, ParsedCommandLine::Kind::Version) << line;
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include <sstream>
 
 #include <png.h>
+#include <webp/demux.h>
 
 #include "png_io.h"
+#include "vermix_version.h"
 
 namespace vermix::render {
 namespace {
@@ -247,6 +249,118 @@ TEST_F(RenderTest, HelpPrintsTheUsage) {
     EXPECT_EQ(result.err, "");
 }
 
+TEST_F(RenderTest, VersionIsTheProjectVersion) {
+    const Result result = Run({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "vermix-render " VERMIX_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+// An animated WebP read back through libwebp's own animation decoder: the
+// canvas, the loop count, and each frame as RGB with the time it ends.
+struct DecodedAnimation {
+    int width = 0, height = 0, loopCount = -1;
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<int> endsMs;
+    bool opaque = true;
+};
+
+DecodedAnimation DecodeWebp(const fs::path& path) {
+    const std::string bytes = ReadAll(path);
+    WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    DecodedAnimation decoded;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    if (decoder == nullptr) {
+        ADD_FAILURE() << path << " is not a WebP libwebp can decode";
+        return decoded;
+    }
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(decoder, &info);
+    decoded.width = static_cast<int>(info.canvas_width);
+    decoded.height = static_cast<int>(info.canvas_height);
+    decoded.loopCount = static_cast<int>(info.loop_count);
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        std::uint8_t* rgba = nullptr;
+        int end = 0;
+        if (!WebPAnimDecoderGetNext(decoder, &rgba, &end)) {
+            ADD_FAILURE() << "frame " << decoded.frames.size() << " of " << path << " does not decode";
+            break;
+        }
+        std::vector<std::uint8_t> rgb;
+        for (int i = 0; i < decoded.width * decoded.height; ++i) {
+            rgb.insert(rgb.end(), rgba + 4 * i, rgba + 4 * i + 3);
+            decoded.opaque = decoded.opaque && rgba[4 * i + 3] == 255;
+        }
+        decoded.frames.push_back(std::move(rgb));
+        decoded.endsMs.push_back(end);
+    }
+    WebPAnimDecoderDelete(decoder);
+    return decoded;
+}
+
+struct AnimationCase {
+    const char* name;
+    std::vector<std::string> options;  // besides --size 80x60 --seed and the files
+    std::vector<int> frameTicks;       // the tick each frame shows
+    std::vector<int> endsMs;           // when each frame gives way to the next
+};
+
+void PrintTo(const AnimationCase& c, std::ostream* out) { *out << c.name; }
+
+class RenderAnimation : public RenderTest, public testing::WithParamInterface<AnimationCase> {};
+
+// The animation holds the first paint and then the screen every N ticks and
+// after the last one, each frame exactly the picture a run of that many
+// ticks writes to --out, shown for as long as the saver shows it (40 ms a
+// tick); it loops for ever.
+TEST_P(RenderAnimation, HoldsTheScreenEveryNTicks) {
+    const AnimationCase& c = GetParam();
+    WriteDesktop(dir / "desktop.png", 80, 60);
+    const std::vector<std::string> base = {"--size", "80x60", "--seed", "2718281", "--background", dir / "desktop.png"};
+    std::vector<std::string> args = base;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--out", dir / "last.png", "--animate", dir / "run.webp"});
+    const Result result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const DecodedAnimation animation = DecodeWebp(dir / "run.webp");
+    EXPECT_EQ(animation.width, 80);
+    EXPECT_EQ(animation.height, 60);
+    // libwebp writes a single frame as a still picture: no loop, no timing.
+    EXPECT_EQ(animation.loopCount, c.frameTicks.size() > 1 ? 0 : 1);
+    EXPECT_TRUE(animation.opaque);
+    ASSERT_EQ(animation.frames.size(), c.frameTicks.size());
+    EXPECT_EQ(animation.endsMs, c.endsMs);
+    EXPECT_TRUE(animation.frames.back() == Decode(dir / "last.png").rgb) << "the last frame is not --out";
+    EXPECT_TRUE(animation.frames.front() == Decode(dir / "desktop.png").rgb) << "the first frame is not the first paint";
+
+    const bool turbo = std::find(c.options.begin(), c.options.end(), "--turbo") != c.options.end();
+    for (std::size_t i = 1; i + 1 < c.frameTicks.size(); ++i) {
+        std::vector<std::string> at = base;
+        at.insert(at.end(), {"--ticks", std::to_string(c.frameTicks[i]), "--out", dir / "at.png"});
+        if (turbo) at.push_back("--turbo");
+        ASSERT_EQ(Run(at).exitCode, 0);
+        EXPECT_TRUE(animation.frames[i] == Decode(dir / "at.png").rgb) << "frame " << i << " is not tick " << c.frameTicks[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Animations, RenderAnimation,
+    testing::Values(AnimationCase{"every_tick", {"--ticks", "3"}, {0, 1, 2, 3}, {40, 80, 120, 160}},
+                    AnimationCase{"every_tenth_turbo",
+                                  {"--ticks", "30", "--every", "10", "--turbo"},
+                                  {0, 10, 20, 30},
+                                  {400, 800, 1200, 1600}},
+                    // The last tick is not a multiple of N: it still ends the animation.
+                    AnimationCase{"partial_last_period", {"--ticks", "25", "--every", "10"}, {0, 10, 20, 25}, {400, 800, 1000, 1400}},
+                    // Nothing run: the first paint alone, as a still picture.
+                    AnimationCase{"no_ticks", {"--every", "5"}, {0}, {0}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 struct ErrorCase {
     const char* name;
     std::vector<std::string> args;  // "@" is replaced by the test's directory
@@ -314,7 +428,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"state_unwritable", With({"--out", "@/new.png", "--state", "@/sub"}), "cannot write --state '@/sub'"},
         ErrorCase{"same_file_twice", With({"--out", "@/new.png", "--state", "@/./new.png"}),
                   "--out and --state name the same file"},
-        ErrorCase{"device_as_output", With({"--out", "/dev/null"}), "cannot write --out '/dev/null': not a regular file"}),
+        ErrorCase{"device_as_output", With({"--out", "/dev/null"}), "cannot write --out '/dev/null': not a regular file"},
+        ErrorCase{"animation_unwritable", With({"--out", "@/new.png", "--animate", "@/nowhere/a.webp"}),
+                  "cannot write --animate '@/nowhere/a.webp'"},
+        ErrorCase{"animation_over_out", With({"--out", "@/new.png", "--animate", "@/new.png"}),
+                  "--out and --animate name the same file"},
+        ErrorCase{"every_without_animation", With({"--out", "@/new.png", "--every", "2"}), "--every 2 without --animate"},
+        ErrorCase{"every_zero", With({"--out", "@/new.png", "--animate", "@/a.webp", "--every", "0"}),
+                  "malformed --every '0'"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -11,16 +11,14 @@ back buffer, the blits of the changed areas and the capture of the desktop
 add nothing and lose nothing.
 """
 
-import argparse
 import os
-import subprocess
 import sys
-import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from wine_saver_test import (CRAWLER_COLOURS, HEIGHT, WIDTH, Suite, picture_colour)  # noqa: E402
-from winetest import Image, Runner, Session, check, wait_until  # noqa: E402
+from saverfixture import SaverFixture, check_same_pixels, picture_colour, suite_arguments  # noqa: E402
+from winetest import CRAWLER_COLOURS, Runner, Session, check, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
 
 SEED = 45296789  # 12:34:56.789
 PREVIEW_LEFT, PREVIEW_TOP, PREVIEW_WIDTH, PREVIEW_HEIGHT = 140, 130, 320, 240  # the test host's preview area
@@ -33,59 +31,25 @@ class PixelSuite:
         self.session = suite.session
         self.render = render
 
-    def rendered(self, name, width, height, seed, ticks, *options, background=None):
-        out = self.session.path(f"{name}.png")
-        args = [self.render, "--size", f"{width}x{height}", "--seed", str(seed), "--ticks", str(ticks),
-                "--out", out, *options]
-        if background:
-            args += ["--background", background]
-        subprocess.run(args, check=True)
-        return Image.read_png(out)
-
-    def settled(self, ticks, period):
-        """The screen once the animation has stopped after its ticks: two
-        screenshots a second apart that agree, taken after the ticks' time."""
-        time.sleep(ticks * period + 0.5)
-        shots = [self.session.screenshot()]
-
-        def same_again():
-            time.sleep(1.0)
-            shots.append(self.session.screenshot())
-            return shots[-1].data == shots[-2].data
-        check(wait_until(same_again, 30, interval=0), "the picture kept changing after the last tick")
-        return shots[-1]
-
-    def compare(self, shot, expected, what):
-        diff = shot.differences(expected)
-        check(not diff, f"{what}: {len(diff)} pixels differ from vermix-render's, first {diff[:4]}")
-
-    def saver(self, ticks, *switches):
-        process = self.suite.prefix.start([self.suite.win(os.path.join(self.suite.bin, "test_saver_host.exe")),
-                                           str(SEED), str(ticks), *switches])
-        self.suite.started.append(process)
-        def up():
-            answer = self.suite.query("at", 5, 5).split()
-            return answer[1:2] == ["screensaver"] and answer[3:] == ["0", "0", str(WIDTH), str(HEIGHT)]
-        check(wait_until(up, 20), "no full-screen saver window")
-        return process
+    def rendered(self, name, width, height, ticks, *options, background=None):
+        return self.suite.rendered(self.render, name, width, height, SEED, ticks, *options, background=background)
 
     # --- cases ----------------------------------------------------------
 
     def full_screen_over_the_desktop_equals_the_render(self):
-        desktop = self.session.path("desktop.png")
-        self.session.screenshot().save_png(desktop)
+        desktop = self.session.screenshot()
         ticks = 150
-        self.saver(ticks, "turbo")
-        shot = self.settled(ticks, 0.040)
-        self.compare(shot, self.rendered("saver-desktop", WIDTH, HEIGHT, SEED, ticks, "--turbo",
-                                         background=desktop), "Turbo over the desktop")
+        self.suite.start_saver_host(SEED, ticks, "turbo")
+        shot = self.suite.settled_screenshot(ticks, 0.040)
+        check_same_pixels(shot, self.rendered("saver-desktop", WIDTH, HEIGHT, ticks, "--turbo", background=desktop),
+                          "Turbo over the desktop")
         return f"{WIDTH}x{HEIGHT}, seed {SEED}, {ticks} Turbo ticks: every pixel as rendered"
 
     def full_screen_over_black_equals_the_render(self):
         ticks = 200
-        self.saver(ticks, "black")
-        shot = self.settled(ticks, 0.040)
-        self.compare(shot, self.rendered("saver-black", WIDTH, HEIGHT, SEED, ticks), "Normal over black")
+        self.suite.start_saver_host(SEED, ticks, "black")
+        shot = self.suite.settled_screenshot(ticks, 0.040)
+        check_same_pixels(shot, self.rendered("saver-black", WIDTH, HEIGHT, ticks), "Normal over black")
         return f"{WIDTH}x{HEIGHT}, seed {SEED}, {ticks} ticks: every pixel as rendered"
 
     def start_preview(self, ticks, *switches):
@@ -108,7 +72,7 @@ class PixelSuite:
     def preview_shows_the_screen_shrunk_with_crawlers_at_its_centre(self):
         ticks = 60
         process, host = self.start_preview(ticks)
-        shot = self.settled(ticks, 0.070).crop(PREVIEW_LEFT, PREVIEW_TOP, PREVIEW_WIDTH, PREVIEW_HEIGHT)
+        shot = self.suite.settled_screenshot(ticks, 0.070).crop(PREVIEW_LEFT, PREVIEW_TOP, PREVIEW_WIDTH, PREVIEW_HEIGHT)
         self.close_preview(process, host)
         # The whole screen shrunk: each quadrant of the preview shows the
         # colour of that quadrant of the screen, away from the quadrants'
@@ -122,7 +86,7 @@ class PixelSuite:
         reach = ticks + 3
         crawler, far, strange = 0, [], []
         for x, y, colour in shot.pixels():
-            expected = picture_colour(int(x * scale_x), int(y * scale_y))
+            expected = picture_colour(self.suite.primary, int(x * scale_x), int(y * scale_y))
             if colour == expected or shows_the_host(x, y):
                 continue
             near_edge = abs(x - cx) <= 1 or abs(y - cy) <= 1 or (x >= PREVIEW_WIDTH - 21 and y >= PREVIEW_HEIGHT - 21)
@@ -140,10 +104,10 @@ class PixelSuite:
     def preview_over_black_equals_the_render(self):
         ticks = 80
         process, host = self.start_preview(ticks, "black")
-        shot = self.settled(ticks, 0.070).crop(PREVIEW_LEFT, PREVIEW_TOP, PREVIEW_WIDTH, PREVIEW_HEIGHT)
+        shot = self.suite.settled_screenshot(ticks, 0.070).crop(PREVIEW_LEFT, PREVIEW_TOP, PREVIEW_WIDTH, PREVIEW_HEIGHT)
         self.close_preview(process, host)
-        self.compare(shot, self.rendered("preview-black", PREVIEW_WIDTH, PREVIEW_HEIGHT, SEED, ticks),
-                     "the preview over black")
+        check_same_pixels(shot, self.rendered("preview-black", PREVIEW_WIDTH, PREVIEW_HEIGHT, ticks),
+                          "the preview over black")
         return f"{PREVIEW_WIDTH}x{PREVIEW_HEIGHT}, {ticks} ticks: every pixel as rendered"
 
     def refused_capture_or_memory_leave_black_not_garbage(self):
@@ -153,18 +117,10 @@ class PixelSuite:
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--render", required=True)
-    parser.add_argument("--keep", action="store_true")
-    parser.add_argument("--only", help="run only the cases whose name contains this")
-    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"))
-    options = parser.parse_args()
-
+    options = suite_arguments().parse_args()
     with Session(WIDTH, HEIGHT, keep=options.keep) as session:
         runner = Runner(f"pixels {options.arch}", session, os.path.join(options.artifacts, options.arch))
-        suite = Suite(session, options.arch, options.bin)
+        suite = SaverFixture(session, options.arch, options.bin)
         pixels = PixelSuite(suite, os.path.abspath(options.render))
         cases = [
             pixels.full_screen_over_the_desktop_equals_the_render,
@@ -173,19 +129,7 @@ def main():
             pixels.preview_over_black_equals_the_render,
             pixels.refused_capture_or_memory_leave_black_not_garbage,
         ]
-        ran = 0
-        try:
-            for case in cases:
-                if options.only and options.only not in case.__name__:
-                    continue
-                ran += 1
-                runner.case(case.__name__.replace("_", " "), case)
-                suite.cleanup()
-        finally:
-            suite.cleanup()
-        if ran == 0:
-            print(f"no case matches --only {options.only}")
-            return 1
+        suite.run_cases(runner, cases, options.only)
     return runner.exit_code()
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Soak of vermix2001.scr under Wine on Xvfb, for one build.
 
-Usage: soak_test.py --arch i686|x86_64 --bin DIR [--cycles N] [--turbo-seconds S]
+Usage: soak_test.py --arch i686|x86_64 --bin DIR [--cycles N] [--turbo-seconds S] [--only NAME]
 
 - N start/stop cycles of the full-screen saver (100 by default): in each, the
   saver covers the screen, a second /s started meanwhile ends at once and
@@ -12,39 +12,63 @@ Usage: soak_test.py --arch i686|x86_64 --bin DIR [--cycles N] [--turbo-seconds S
   first seconds, and its CPU time per second is reported for each third of
   the run.
 
-The setting (test picture, prefix) is that of wine_saver_test.py.
+The setting (the stand-in desktop, the prefix) is the Wine suites' shared
+fixture, lib/saverfixture.py.
 """
 
-import argparse
 import os
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "lib"))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from saverfixture import SETTINGS_KEY, SaverFixture, suite_arguments  # noqa: E402
 from winetest import Runner, Session, check, cpu_seconds, processes_running, resident_kb, wait_until  # noqa: E402
-from wine_saver_test import HEIGHT, SETTINGS_KEY, WIDTH, Suite  # noqa: E402
 
+WIDTH, HEIGHT = 1024, 768
 MEMORY_MARGIN_KB = 1024
 
 
-def start_stop_cycles(suite, cycles):
-    durations = []
-    for cycle in range(1, cycles + 1):
-        started = time.monotonic()
-        first, _ = suite.start_saver("/s")
-        second = suite.prefix.start([suite.scr, "/s"])
-        check(suite.ends_within(second, 10), f"cycle {cycle}: a second /s kept running")
-        check(second.returncode == 0, f"cycle {cycle}: the second /s ended with exit code {second.returncode}")
-        check(suite.running(first), f"cycle {cycle}: the first saver ended when a second one started")
-        suite.stop(first)
-        check(first.returncode == 0, f"cycle {cycle}: the saver ended with exit code {first.returncode}")
-        check(wait_until(lambda: not processes_running(suite.scr), 5),
-              f"cycle {cycle}: processes left behind: {processes_running(suite.scr)}")
-        durations.append(time.monotonic() - started)
-    return (f"{cycles} cycles in {sum(durations):.0f} s, {sum(durations) / cycles:.2f} s each "
-            f"(longest {max(durations):.2f} s)")
+class Soak(SaverFixture):
+    def __init__(self, session, arch, bin_dir, cycles, turbo_seconds):
+        super().__init__(session, arch, bin_dir)
+        self.cycles, self.turbo_seconds = cycles, turbo_seconds
+
+    def starts_and_stops(self):
+        durations = []
+        for cycle in range(1, self.cycles + 1):
+            started = time.monotonic()
+            first, _ = self.start_saver("/s")
+            second = self.prefix.start([self.scr, "/s"])
+            check(self.ends_within(second, 10), f"cycle {cycle}: a second /s kept running")
+            check(second.returncode == 0, f"cycle {cycle}: the second /s ended with exit code {second.returncode}")
+            check(self.running(first), f"cycle {cycle}: the first saver ended when a second one started")
+            self.stop(first)
+            check(first.returncode == 0, f"cycle {cycle}: the saver ended with exit code {first.returncode}")
+            check(wait_until(lambda: not processes_running(self.scr), 5),
+                  f"cycle {cycle}: processes left behind: {processes_running(self.scr)}")
+            durations.append(time.monotonic() - started)
+        return (f"{self.cycles} cycles in {sum(durations):.0f} s, {sum(durations) / self.cycles:.2f} s each "
+                f"(longest {max(durations):.2f} s)")
+
+    def turbo_memory_stays_flat(self, settle=5):
+        self.prefix.reg_add(SETTINGS_KEY, "Speed", "REG_DWORD", 1)
+        try:
+            process, _ = self.start_saver("/s")
+            pids = processes_running(self.scr)
+            check(len(pids) == 1, f"saver processes: {pids}")
+            samples = sample_turbo(pids[0], self.turbo_seconds)
+            check(self.running(process), "the saver ended by itself")
+            self.stop(process)
+        finally:
+            self.prefix.reg_delete(SETTINGS_KEY, "Speed")
+        settled = [s for s in samples if s[0] >= settle]
+        base = settled[0][1]
+        peak = max(s[1] for s in settled)
+        check(peak - base <= MEMORY_MARGIN_KB, f"resident memory grew from {base} kB to {peak} kB")
+        third = max(2, len(settled) // 3)
+        shares = [cpu_share(settled[i:i + third]) for i in range(0, len(settled) - third + 1, third)][:3]
+        return (f"{WIDTH}x{HEIGHT} Turbo, {self.turbo_seconds} s: resident {base} kB after {settle} s, at most "
+                f"{peak} kB; CPU {' / '.join(f'{100 * s:.1f} %' for s in shares)} by thirds")
 
 
 def sample_turbo(pid, seconds, interval=1.0):
@@ -63,46 +87,18 @@ def cpu_share(samples):
     return (c1 - c0) / (t1 - t0)
 
 
-def turbo_memory_stays_flat(suite, seconds, settle=5):
-    suite.prefix.reg_add(SETTINGS_KEY, "Speed", "REG_DWORD", 1)
-    try:
-        process, _ = suite.start_saver("/s")
-        pids = processes_running(suite.scr)
-        check(len(pids) == 1, f"saver processes: {pids}")
-        samples = sample_turbo(pids[0], seconds)
-        check(suite.running(process), "the saver ended by itself")
-        suite.stop(process)
-    finally:
-        suite.prefix.reg_delete(SETTINGS_KEY, "Speed")
-    settled = [s for s in samples if s[0] >= settle]
-    base = settled[0][1]
-    peak = max(s[1] for s in settled)
-    check(peak - base <= MEMORY_MARGIN_KB, f"resident memory grew from {base} kB to {peak} kB")
-    third = max(2, len(settled) // 3)
-    shares = [cpu_share(settled[i:i + third]) for i in range(0, len(settled) - third + 1, third)][:3]
-    return (f"{WIDTH}x{HEIGHT} Turbo, {seconds} s: resident {base} kB after {settle} s, at most {peak} kB; "
-            f"CPU {' / '.join(f'{100 * s:.1f} %' for s in shares)} by thirds")
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
-    parser.add_argument("--bin", required=True)
+    parser = suite_arguments()
     parser.add_argument("--cycles", type=int, default=100)
     parser.add_argument("--turbo-seconds", type=int, default=30)
     options = parser.parse_args()
 
-    with Session(WIDTH, HEIGHT) as session:
-        runner = Runner(f"soak {options.arch}", session)
-        suite = Suite(session, options.arch, options.bin)
-        try:
-            if options.cycles:
-                runner.case(f"{options.cycles} starts and stops", start_stop_cycles, suite, options.cycles)
-                suite.cleanup()
-            if options.turbo_seconds:
-                runner.case("Turbo memory stays flat", turbo_memory_stays_flat, suite, options.turbo_seconds)
-        finally:
-            suite.cleanup()
+    with Session(WIDTH, HEIGHT, keep=options.keep) as session:
+        runner = Runner(f"soak {options.arch}", session, os.path.join(options.artifacts, options.arch))
+        soak = Soak(session, options.arch, options.bin, options.cycles, options.turbo_seconds)
+        cases = ([soak.starts_and_stops] if options.cycles else []) + \
+                ([soak.turbo_memory_stays_flat] if options.turbo_seconds else [])
+        soak.run_cases(runner, cases, options.only)
     return runner.exit_code()
 
 

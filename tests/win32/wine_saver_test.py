@@ -4,13 +4,13 @@
 Usage: wine_saver_test.py --arch i686|x86_64 --bin DIR [--keep]
 
 DIR is the cross build's output directory: vermix2001.scr, the test programs
-(test_picture.exe, test_query.exe, test_preview_host.exe) and
+(test_picture.exe, test_query.exe, test_preview_host.exe, test_late_window.exe,
+test_no_sounds.exe) and
 standins/PASSWORD.CPL. One Xvfb and one Wine prefix serve every case. The
 screen holds a known four-colour picture (test_picture.exe) that the saver
 must capture; crawler pixels are told from it by colour.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -18,58 +18,28 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from winetest import Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
+from saverfixture import (BLACK, SAVER_PERIOD, SETTINGS_KEY, START_X, START_Y, SaverFixture,  # noqa: E402
+                          suite_arguments)
+from winetest import (CRAWLER_COLOURS, Runner, Session, check, kill_processes, processes_running,  # noqa: E402
+                      wait_until)
 
 WIDTH, HEIGHT = 1024, 768
-PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]  # as in test_colours.h
-BLACK = (0, 0, 0)
-HEAD_WHITE, BODY_CREAM, UNDER_BROWN = (255, 255, 255), (255, 240, 192), (128, 64, 0)
-SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 APP_DEFAULTS_KEY = r"HKCU\Software\Wine\AppDefaults\vermix2001.scr"
-START_X, START_Y = 500, 400  # where the pointer rests when a saver starts
-SAVER_PERIOD, PREVIEW_PERIOD = 0.040, 0.070
 
 
-def flesh_palette():
-    palette = [(j, 0, 0) for j in range(64)]
-    palette += [(64 + 2 * j, 0, 0) for j in range(64)]
-    palette += [(192 + j, j, j // 2) for j in range(64)]
-    palette += [(255, 255 - 4 * j, 224 - 4 * j) for j in range(32)]
-    palette += [(255, 128 + 2 * j, 96 + 3 * j) for j in range(32)]
-    return palette
-
-
-CRAWLER_COLOURS = set(flesh_palette()) | {HEAD_WHITE, BODY_CREAM, UNDER_BROWN}
-
-
-def picture_colour(x, y, width=WIDTH, height=HEIGHT):
-    return PICTURE[(1 if x >= width // 2 else 0) + (2 if y >= height // 2 else 0)]
-
-
-class Suite:
+class Suite(SaverFixture):
     def __init__(self, session, arch, bin_dir):
-        self.session = session
-        self.arch = arch
-        self.prefix = session.prefix(arch)
-        # The saver runs from a directory of its own, where a test may put
-        # the stand-in PASSWORD.CPL (the first place LoadLibrary looks).
-        self.bin = session.path(f"bin-{arch}")
-        os.makedirs(self.bin)
-        for name in ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
-                     "test_saver_host.exe", "test_preview_pixels.exe", "test_back_buffer.exe", "test_no_sounds.exe"):
-            shutil.copy(os.path.join(bin_dir, name), self.bin)
+        # The stand-in PASSWORD.CPL goes beside the saver (the first place
+        # LoadLibrary looks) when a case wants it.
         self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
-        self.scr = self.win(os.path.join(self.bin, "vermix2001.scr"))
-        # A copy without its sounds, made by the sound case; the same file
-        # name, so that its window is found the same way.
-        self.silent_scr = self.win(os.path.join(self.bin, "no-sounds", "vermix2001.scr"))
-        self.host_path = self.win(os.path.join(self.bin, "test_preview_host.exe"))
         self.answer_file = session.path(f"answer-{arch}")
         self.password_log = session.path(f"password-{arch}.log")
-        self.password_env = {"VERMIX_PASSWORD_ANSWER": self.win(self.answer_file),
-                             "VERMIX_PASSWORD_LOG": self.win(self.password_log)}
-        self.started = []
+        prefix = session.prefix(arch)
+        super().__init__(session, arch, bin_dir,
+                         saver_env={"VERMIX_PASSWORD_ANSWER": prefix.windows_path(self.answer_file),
+                                    "VERMIX_PASSWORD_LOG": prefix.windows_path(self.password_log)})
+        self.host_path = self.program("test_preview_host.exe")
 
         # On the NT family the saver must never ask, even when the system
         # wants a password and a password library is there to ask.
@@ -77,18 +47,7 @@ class Suite:
         self.set_answer(False)
         self.prefix.reg_add(DESKTOP_KEY, "ScreenSaveUsePassword", "REG_DWORD", 1)
 
-        picture_hwnd_file = session.path(f"picture-{arch}.txt")
-        self.picture = self.prefix.start([self.win(os.path.join(self.bin, "test_picture.exe")),
-                                          self.win(picture_hwnd_file)])
-        check(wait_until(lambda: os.path.exists(picture_hwnd_file) and os.path.getsize(picture_hwnd_file) > 0, 30),
-              "the test picture did not come up")
-        self.picture_hwnd = int(open(picture_hwnd_file).read())
-        check(wait_until(lambda: self.screen_shows_picture(), 10), "the test picture is not on the screen")
-
     # --- helpers -------------------------------------------------------
-
-    def win(self, path):
-        return self.prefix.windows_path(path)
 
     def put_password_library(self, present):
         target = os.path.join(self.bin, "PASSWORD.CPL")
@@ -106,86 +65,8 @@ class Suite:
             return []
         return open(self.password_log).read().splitlines()
 
-    def screen_shows_picture(self):
-        shot = self.session.screenshot()
-        return all(shot.pixel(x, y) == picture_colour(x, y) for x, y in ((5, 5), (1018, 5), (5, 762), (1018, 762)))
-
-    def query(self, *args):
-        return self.prefix.run([self.win(os.path.join(self.bin, "test_query.exe")), *map(str, args)]).strip()
-
-    def saver_window_up(self):
-        return '("vermix2001.scr" "vermix2001.scr")  1024x768+0+0' in self.session.x_windows()
-
-    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None):
-        self.session.xdotool("mousemove", START_X, START_Y)
-        process = self.prefix.start([scr or self.scr, *args], extra_env={**self.password_env, **(extra_env or {})})
-        self.started.append(process)
-        started = time.monotonic()
-        if wait_window:
-            check(wait_until(self.saver_window_up, 20), f"no full-screen saver window for {args}")
-            # The window is mapped a moment before it is given the keyboard.
-            check(wait_until(self.saver_is_foreground, 10), f"the saver window for {args} did not take the foreground")
-        return process, started
-
-    def saver_is_foreground(self):
-        return self.query("foreground") == self.query("at", 5, 5).split()[0]
-
-    def ends_within(self, process, seconds):
-        try:
-            process.wait(seconds)
-            return True
-        except subprocess.TimeoutExpired:
-            return False
-
-    def running(self, process):
-        return process.poll() is None
-
-    def stop(self, process):
-        """Ends a saver with a key press; fails (and kills it) if that does not
-        work. The key waits until Wine has made the saver the foreground
-        window: one typed just before goes to the window that was active."""
-        if self.running(process):
-            wait_until(lambda: not self.running(process) or self.query("active-at", 5, 5) == "1", 5)
-            self.session.xdotool("key", "space")
-        if not self.ends_within(process, 5):
-            kill_processes(processes_running(self.scr))
-            process.wait()
-            raise AssertionError("the saver did not end on a key press")
-
     def cleanup(self):
-        """Ends what a case left running: the Windows programs first, then
-        the start.exe that waits for each."""
-        kill_processes(processes_running(self.scr) + processes_running(self.host_path) +
-                       processes_running(self.silent_scr))
-        for process in self.started:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        self.started = []
-
-    def check_over_picture(self, shot, elapsed, background, period=SAVER_PERIOD):
-        """Every pixel is the background or a crawler colour, crawlers lie near
-        the centre (one pixel per timer period at most) and there are some."""
-        reach = int(elapsed / period) + 3
-        cx, cy = WIDTH // 2, HEIGHT // 2
-        crawler, far, strange = 0, [], []
-        heads = set()
-        for x, y, colour in shot.pixels():
-            if colour == background(x, y):
-                continue
-            if colour not in CRAWLER_COLOURS:
-                strange.append((x, y, colour))
-                continue
-            crawler += 1
-            heads.add(colour)
-            if max(abs(x - cx), abs(y - cy)) > reach:
-                far.append((x, y, colour))
-        check(not strange, f"pixels neither background nor crawler: {strange[:5]} ({len(strange)})")
-        check(not far, f"crawler pixels beyond {reach} px of the centre: {far[:5]} ({len(far)})")
-        check(crawler > 100, f"only {crawler} crawler pixels")
-        for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
-            check(colour in heads, f"no {name} pixel")
-        return f"{crawler} crawler pixels within {reach} px of the centre after {elapsed:.1f} s"
+        super().cleanup(self.host_path)
 
     # --- cases ----------------------------------------------------------
 
@@ -198,7 +79,7 @@ class Suite:
         check(answer[3:] == ["0", "0", str(WIDTH), str(HEIGHT)], f"the saver window does not cover the screen: {answer}")
         shot = self.session.screenshot()
         elapsed = time.monotonic() - started
-        note = self.check_over_picture(shot, elapsed, picture_colour)
+        note = self.check_crawlers(shot, self.primary, elapsed, self.picture_on(self.primary))
         check(self.running(process), "the saver ended by itself")
         self.stop(process)
         return note
@@ -209,11 +90,26 @@ class Suite:
             process, started = self.start_saver("/s")
             time.sleep(1.2)
             shot = self.session.screenshot()
-            note = self.check_over_picture(shot, time.monotonic() - started, lambda x, y: BLACK)
+            note = self.check_crawlers(shot, self.primary, time.monotonic() - started, lambda x, y: BLACK)
             self.stop(process)
             return note
         finally:
             self.prefix.reg_delete(SETTINGS_KEY, "Desktop")
+
+    def repaint_keeps_the_tracks(self):
+        # Whatever makes the system repaint the saver (a notification passing
+        # over it, a window shown and hidden) must show the picture as it is
+        # now, tracks included, not the desktop as it was captured.
+        process, _ = self.start_saver("/s")
+        time.sleep(3.0)
+        saver = self.query("at", 5, 5).split()[0]
+        picture = self.picture_on(self.primary)
+        before = len(self.crawler_pixels(self.session.screenshot(), self.primary, picture))
+        check(self.query("invalidate", saver) == "repainted", "the saver window could not be invalidated")
+        after = len(self.crawler_pixels(self.session.screenshot(), self.primary, picture))
+        check(after >= 0.9 * before, f"{before} crawler pixels before the repaint, {after} right after")
+        self.stop(process)
+        return f"{before} crawler pixels before the repaint, {after} right after"
 
     def turbo_with_sound_runs_four_steps_a_tick(self):
         # Normal speed: never more than one step per 40 ms (checked above).
@@ -225,9 +121,10 @@ class Suite:
             time.sleep(2.0)
             shot = self.session.screenshot()
             elapsed = time.monotonic() - started
-            cx, cy = WIDTH // 2, HEIGHT // 2
+            cx, cy = self.primary.centre()
+            picture = self.picture_on(self.primary)
             reach = max((max(abs(x - cx), abs(y - cy)) for x, y, c in shot.pixels()
-                         if c != picture_colour(x, y) and c in CRAWLER_COLOURS), default=0)
+                         if c != picture(x, y) and c in CRAWLER_COLOURS), default=0)
             one_step_a_tick = int(elapsed / SAVER_PERIOD) + 3
             check(reach > one_step_a_tick, f"Turbo crawlers reach {reach} px in {elapsed:.1f} s, no further than "
                                            f"one step a tick ({one_step_a_tick} px)")
@@ -352,34 +249,36 @@ class Suite:
         # saver whose WAVE resources are gone, once with every Wine audio
         # driver switched off, so that winmm has no device to play on
         # (PlaySoundA answers at once and fails in its playing thread).
-        os.makedirs(os.path.join(self.bin, "no-sounds"), exist_ok=True)
-        made = self.prefix.run([self.win(os.path.join(self.bin, "test_no_sounds.exe")), self.scr,
-                                self.silent_scr]).strip()
+        folder = os.path.join(self.bin, "no-sounds")
+        os.makedirs(folder, exist_ok=True)
+        silent = self.win(os.path.join(folder, "vermix2001.scr"))
+        made = self.prefix.run([self.program("test_no_sounds.exe"), self.scr, silent]).strip()
         check(made == "dropped", f"the copy without sounds was not made: {made}")
-        listing = subprocess.run(["wrestool", "-l", os.path.join(self.bin, "no-sounds", "vermix2001.scr")],
+        listing = subprocess.run(["wrestool", "-l", os.path.join(folder, "vermix2001.scr")],
                                  capture_output=True, text=True, check=True).stdout
         check("WAVE" not in listing and "DESCRIPTION" in listing, f"the copy's resources: {listing}")
         no_audio = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d"}
+        picture = self.picture_on(self.primary)
         self.prefix.reg_add(SETTINGS_KEY, "Sound", "REG_DWORD", 1)
         notes = []
         try:
-            for name, scr, env in (("without its sounds", self.silent_scr, {}),
-                                   ("with no audio device", self.scr, no_audio)):
+            for name, scr, env in (("without its sounds", silent, {}), ("with no audio device", self.scr, no_audio)):
                 process, started = self.start_saver("/s", scr=scr, extra_env=env)
                 counts = []
                 for wait in (1.0, 3.0):
                     time.sleep(wait)
                     check(self.running(process), f"{name}: the saver ended by itself")
                     shot = self.session.screenshot()
-                    self.check_over_picture(shot, time.monotonic() - started, picture_colour)
-                    counts.append(sum(1 for _, _, c in shot.pixels() if c in CRAWLER_COLOURS))
-                check(counts[1] > counts[0], f"{name}: the crawlers did not go on ({counts[0]} then {counts[1]} "
-                                             "crawler pixels)")
+                    self.check_crawlers(shot, self.primary, time.monotonic() - started, picture)
+                    counts.append(len(self.crawler_pixels(shot, self.primary, picture)))
+                check(counts[1] > counts[0],
+                      f"{name}: the crawlers did not go on ({counts[0]} then {counts[1]} crawler pixels)")
                 self.stop(process)
                 check(process.returncode == 0, f"{name}: exit code {process.returncode}")
                 notes.append(f"{name}: {counts[0]} then {counts[1]} crawler pixels")
         finally:
             self.prefix.reg_delete(SETTINGS_KEY, "Sound")
+            kill_processes(processes_running(silent))
         return "; ".join(notes)
 
     def nt_never_asks_for_the_password(self):
@@ -438,13 +337,7 @@ class Suite:
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
-    parser.add_argument("--only", help="run only the cases whose name contains this")
-    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"),
-                        help="where screenshots of failed cases go")
+    parser = suite_arguments()
     options = parser.parse_args()
 
     with Session(WIDTH, HEIGHT, keep=options.keep) as session:
@@ -455,6 +348,7 @@ def main():
         cases = [
             suite.saver_covers_the_screen_with_the_desktop,
             suite.desktop_off_gives_black,
+            suite.repaint_keeps_the_tracks,
             suite.turbo_with_sound_runs_four_steps_a_tick,
             suite.jitter_keeps_it_running_five_pixels_end_it,
             suite.keys_and_buttons_end_it,
@@ -470,14 +364,7 @@ def main():
         if options.arch == "i686":
             cases += [suite.wrong_password_keeps_it_right_one_closes,
                       suite.no_password_library_or_no_password_closes]
-        try:
-            for case in cases:
-                if options.only and options.only not in case.__name__:
-                    continue
-                runner.case(case.__name__.replace("_", " "), case)
-                suite.cleanup()
-        finally:
-            suite.cleanup()
+        suite.run_cases(runner, cases, options.only)
         if options.keep:
             print(f"kept {session.root}")
     return runner.exit_code()

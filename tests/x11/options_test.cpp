@@ -76,10 +76,15 @@ TEST_P(OptionsTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionsTest, ::testing::ValuesIn(kOptionCases), testing::LabelName<OptionCase>);
 
-TEST(Options, HelpStopsParsing) {
-    const ParseResult result = ParseOptions({"--help", "-bogus"});
-    EXPECT_TRUE(result.help);
-    EXPECT_EQ(result.error, "");
+TEST(Options, HelpAndVersionStopParsing) {
+    const ParseResult help = ParseOptions({"--help", "-bogus"});
+    EXPECT_TRUE(help.help);
+    EXPECT_EQ(help.error, "");
+    for (const char* spelling : {"-version", "--version"}) {
+        const ParseResult version = ParseOptions({"-turbo", spelling, "-bogus"});
+        EXPECT_TRUE(version.version) << spelling;
+        EXPECT_EQ(version.error, "") << spelling;
+    }
 }
 
 TEST(Options, TheErrorNamesTheOffendingArgument) {

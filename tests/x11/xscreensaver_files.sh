@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The XScreenSaver side: every option that vermix.xml hands the hack is one
-# vermix accepts, and the install puts the hack and its settings file where
-# Debian's XScreenSaver looks for them.
+# vermix accepts; installed with --prefix /usr, the hack and its settings
+# file are where Debian's XScreenSaver looks for them; under any other
+# prefix everything stays under that prefix.
 # Usage: xscreensaver_files.sh VERMIX VERMIX_XML BUILD_DIR
 set -euo pipefail
 vermix=$1 xml=$2 build=$3
@@ -29,7 +30,21 @@ while read -r option; do
     echo "ok: $option"
 done <<<"$options"
 
-DESTDIR="$tmp/stage" cmake --install "$build" >/dev/null
+# With --prefix /usr: where Debian's XScreenSaver finds the hack and its
+# settings file.
+DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr >/dev/null
 test -x "$tmp/stage/usr/libexec/xscreensaver/vermix" || { echo "FAIL: no hack installed" >&2; exit 1; }
 cmp -s "$xml" "$tmp/stage/usr/share/xscreensaver/config/vermix.xml" || { echo "FAIL: no settings file installed" >&2; exit 1; }
 echo "ok: installed into /usr/libexec/xscreensaver and /usr/share/xscreensaver/config"
+
+# Any other prefix, without root: everything lands under it, in the GNU
+# layout, and nowhere else.
+cmake --install "$build" --prefix "$tmp/local" >/dev/null
+for f in bin/vermix-render libexec/xscreensaver/vermix share/xscreensaver/config/vermix.xml \
+         share/man/man1/vermix-render.1 share/man/man6/vermix.6; do
+    test -f "$tmp/local/$f" || { echo "FAIL: no $f under the prefix" >&2; exit 1; }
+done
+outside=$(grep -v "^$tmp/local/" "$build/install_manifest.txt" || true)
+[ -z "$outside" ] || { echo "FAIL: installed outside the prefix: $outside" >&2; exit 1; }
+"$tmp/local/libexec/xscreensaver/vermix" --version >/dev/null || { echo "FAIL: the installed hack does not run" >&2; exit 1; }
+echo "ok: --prefix $tmp/local holds all $(grep -c "" "$build/install_manifest.txt") files"

@@ -5,8 +5,9 @@
 // when they close the preview.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
+
+#include "test_window_life.h"
 
 namespace {
 
@@ -45,14 +46,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_previewArea = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 40, 30, 320, 240, host,
                                     nullptr, instance, nullptr);
     SetTimer(host, kPollTimer, 100, nullptr);
-    if (FILE* out = std::fopen(__argv[1], "w")) {
-        std::fprintf(out, "%lld\n", static_cast<long long>(reinterpret_cast<INT_PTR>(g_previewArea)));
-        std::fclose(out);
-    }
-    MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return 0;
+    WriteHandle(__argv[1], g_previewArea);
+    return RunMessageLoop();
 }

@@ -5,10 +5,15 @@
 //   test_query child HWND   -> "hwnd class style left top right bottom" of
 //                              HWND's first child, the rectangle relative to
 //                              HWND; "0" when it has none
-//   test_query post HWND M.. -> posts the messages M (destroy, timer, close)
+//   test_query post HWND M.. -> posts the messages M (destroy, timer, close;
+//                              M*N posts it N times)
 //                              to HWND in this order, at once
-//   test_query active-at X Y -> "1" when the top-level window at screen point
-//                              (X, Y) is the foreground window, else "0"
+//   test_query monitors     -> one line per monitor, in the order
+//                              EnumDisplayMonitors gives them:
+//                              "left top right bottom primary|other"
+//   test_query invalidate HWND -> marks all of HWND for repainting, erasing
+//                              the background first, and has it repaint now:
+//                              "repainted", or "failed"
 #include <windows.h>
 
 #include <cstdio>
@@ -17,9 +22,17 @@
 
 namespace {
 
-HWND TopLevelAt(int x, int y) {
-    const HWND window = WindowFromPoint(POINT{x, y});
-    return window != nullptr ? GetAncestor(window, GA_ROOT) : nullptr;
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) {
+        std::printf("? ? ? ? unknown\n");
+        return TRUE;
+    }
+    const RECT& r = info.rcMonitor;
+    std::printf("%ld %ld %ld %ld %s\n", r.left, r.top, r.right, r.bottom,
+                info.dwFlags & MONITORINFOF_PRIMARY ? "primary" : "other");
+    return TRUE;
 }
 
 }  // namespace
@@ -29,13 +42,10 @@ int main(int argc, char** argv) {
         std::printf("%lld\n", static_cast<long long>(reinterpret_cast<INT_PTR>(GetForegroundWindow())));
         return 0;
     }
-    if (argc >= 4 && std::strcmp(argv[1], "active-at") == 0) {
-        const HWND window = TopLevelAt(std::atoi(argv[2]), std::atoi(argv[3]));
-        std::printf("%d\n", window != nullptr && window == GetForegroundWindow() ? 1 : 0);
-        return 0;
-    }
     if (argc >= 4 && std::strcmp(argv[1], "at") == 0) {
-        const HWND window = TopLevelAt(std::atoi(argv[2]), std::atoi(argv[3]));
+        const POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
+        HWND window = WindowFromPoint(point);
+        if (window != nullptr) window = GetAncestor(window, GA_ROOT);
         char className[256] = "-";
         RECT rect{};
         LONG_PTR exStyle = 0;
@@ -69,13 +79,28 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "post") == 0) {
         const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(std::atoll(argv[2])));
         for (int i = 3; i < argc; ++i) {
-            const UINT message = std::strcmp(argv[i], "destroy") == 0 ? WM_DESTROY
-                                 : std::strcmp(argv[i], "timer") == 0 ? WM_TIMER
-                                                                      : WM_CLOSE;
-            PostMessageA(window, message, message == WM_TIMER ? 5 : 0, 0);
+            // "timer*N": N timer ticks at once, to bring a colony forward fast.
+            const char* times = std::strchr(argv[i], '*');
+            const int count = times != nullptr ? std::atoi(times + 1) : 1;
+            const auto is = [&](const char* name) { return std::strncmp(argv[i], name, std::strlen(name)) == 0; };
+            const UINT message = is("destroy") ? WM_DESTROY : is("timer") ? WM_TIMER : WM_CLOSE;
+            for (int n = 0; n < count; ++n) PostMessageA(window, message, message == WM_TIMER ? 5 : 0, 0);
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: test_query foreground | at X Y | active-at X Y | child HWND | post HWND destroy|timer|close...\n");
+    if (argc >= 2 && std::strcmp(argv[1], "monitors") == 0) {
+        return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "invalidate") == 0) {
+        const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(std::atoll(argv[2])));
+        // Without UpdateWindow the WM_PAINT would wait for the owner's queue to
+        // run dry; with it the repaint is done before this returns.
+        const bool repainted = InvalidateRect(window, nullptr, TRUE) && UpdateWindow(window);
+        std::printf("%s\n", repainted ? "repainted" : "failed");
+        return repainted ? 0 : 1;
+    }
+    std::fprintf(stderr,
+                 "usage: test_query foreground | at X Y | child HWND | post HWND destroy|timer|close... | monitors | "
+                 "invalidate HWND\n");
     return 2;
 }

@@ -3,10 +3,11 @@
 wrestool) and checks them against what the saver and the display settings
 rely on: every resource in language 1043; the two dialog templates control by
 control; icon group 100 with its one 32 x 32 16-colour image; the DESCRIPTION
-text; the version record's file description; string 1 (the saver's name in
-the display settings); the DPI-aware manifest; the three sounds.
+text; the version record's file description and its version numbers, which
+must be the project's (VERSION, "1.0.0"); string 1 (the saver's name in the
+display settings); the DPI-aware manifest; the three sounds.
 
-    check_resources.py PATH/TO/vermix2001.scr
+    check_resources.py PATH/TO/vermix2001.scr VERSION
 
 Prints one line per failed check and exits 1 when any failed.
 """
@@ -199,7 +200,7 @@ def version_node(r, end):
     return key, kind, value, children
 
 
-def check_version(path):
+def check_version(path, version):
     data = extract(path, 16, 1)
     key, _, fixed, children = version_node(Reader(data), len(data))
     check(key == "VS_VERSION_INFO", f"version: root {key!r}")
@@ -218,6 +219,15 @@ def check_version(path):
     check(strings.get(("041304B0", "FileDescription")) == DESCRIPTION,
           f"version: file description {strings.get(('041304B0', 'FileDescription'))!r}")
     check((0x0413, 1200) in translations, f"version: translations {translations}")
+    # Explorer's properties and Add/Remove Programs show these.
+    quad = version + ".0"
+    for name in ("FileVersion", "ProductVersion"):
+        check(strings.get(("041304B0", name)) == quad, f"version: {name} {strings.get(('041304B0', name))!r}, not {quad}")
+    numbers = [int(part) for part in quad.split(".")]
+    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIII", fixed, 8)
+    packed = [(numbers[0] << 16) | numbers[1], (numbers[2] << 16) | numbers[3]]
+    check([file_ms, file_ls] == packed, f"version: fixed file version {file_ms:#x} {file_ls:#x}")
+    check([product_ms, product_ls] == packed, f"version: fixed product version {product_ms:#x} {product_ls:#x}")
 
 
 def check_string_one(path):
@@ -242,7 +252,7 @@ def check_manifest(path):
 
 
 def main():
-    path = sys.argv[1]
+    path, version = sys.argv[1], sys.argv[2]
     entries = listing(path)
     for type_, name, language in entries:
         check(language == LANGUAGE, f"resource type {type_} name {name}: language {language}")
@@ -258,7 +268,7 @@ def main():
     check_icon(path, entries)
     description = extract(path, 10, "DESCRIPTION")
     check(description == DESCRIPTION.encode("utf-16-le"), f"DESCRIPTION: {description!r}")
-    check_version(path)
+    check_version(path, version)
     check_string_one(path)
     check_manifest(path)
     report()

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""The Windows installer as a user runs it, in a fresh Wine prefix of one
+architecture on a private Xvfb.
+
+Usage: windows_installer_test.py --arch i686|x86_64 --setup SETUP.EXE
+           --scr-x86 FILE --scr-x64 FILE --version VERSION
+
+`setup.exe /S` must put the savers where the screen-saver list looks
+(64-bit Windows: the 64-bit one in System32 and the 32-bit one in SysWOW64;
+32-bit Windows: the 32-bit one in System32), register its uninstaller with
+Add/Remove Programs and make Vermix2001 the active screen saver. The saver
+the system would start then runs full screen with crawlers on it. The
+uninstaller removes what the installer made, keeps the user's settings,
+and clears the active screen saver only while it still names Vermix2001.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32", "lib"))
+from winetest import (Runner, Session, check, check_crawlers, kill_processes, processes_running,  # noqa: E402
+                      wait_until)
+
+WIDTH, HEIGHT = 800, 600
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vermix2001"
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
+SYSTEM32 = r"C:\windows\system32\vermix2001.scr"
+SYSWOW64 = r"C:\windows\syswow64\vermix2001.scr"
+INSTALL_DIR = r"C:\Program Files\Vermix2001"
+
+
+def kib(path):
+    return (os.path.getsize(path) + 1023) // 1024
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+class Suite:
+    def __init__(self, session, options):
+        self.session = session
+        self.options = options
+        self.prefix = session.prefix(options.arch)
+        self.x64 = options.arch == "x86_64"
+        # Where the screen-saver list looks, and which build each place holds.
+        self.places = {SYSTEM32: options.scr_x64, SYSWOW64: options.scr_x86} if self.x64 else \
+            {SYSTEM32: options.scr_x86}
+        self.view = 64 if self.x64 else None
+
+    def install(self):
+        code = self.prefix.exit_code([self.prefix.windows_path(self.options.setup), "/S"])
+        check(code == 0, f"setup.exe /S exited with {code}")
+
+    def uninstall(self):
+        values = self.prefix.reg_values(UNINSTALL_KEY, self.view)
+        check(values is not None, "no uninstall key to find the uninstaller by")
+        command = values["UninstallString"][1]
+        check(command.startswith('"') and command.count('"') == 2, f"UninstallString {command!r} is not one quoted path")
+        code = self.prefix.exit_code([command.strip('"'), "/S"])
+        check(code == 0, f"uninstall.exe /S exited with {code}")
+        # The uninstaller runs again from a copy in the temporary folder, so
+        # that it can delete itself: wait until every process has ended.
+        self.prefix.wait_idle()
+
+    def desktop_value(self, name):
+        value = (self.prefix.reg_values(DESKTOP_KEY) or {}).get(name)
+        return value[1] if value else None
+
+    # --- cases ----------------------------------------------------------
+
+    def silent_install_puts_the_savers_where_the_list_looks(self):
+        self.install()
+        for place, build in self.places.items():
+            path = self.prefix.unix_path(place)
+            check(os.path.isfile(path), f"nothing at {place}")
+            check(same_bytes(path, build), f"{place} is not {build}")
+        if not self.x64:
+            check(not os.path.exists(self.prefix.unix_path(r"C:\windows\syswow64")),
+                  "a SysWOW64 folder on 32-bit Windows")
+        return ", ".join(self.places)
+
+    def it_is_in_add_remove_programs(self):
+        values = self.prefix.reg_values(UNINSTALL_KEY, self.view)
+        check(values is not None, f"no {UNINSTALL_KEY}")
+        uninstaller = INSTALL_DIR + r"\uninstall.exe"
+        expected = {
+            "DisplayName": ("REG_SZ", "Vermix2001"),
+            "DisplayVersion": ("REG_SZ", self.options.version),
+            "Publisher": ("REG_SZ", "Vermix2001 team"),
+            "DisplayIcon": ("REG_SZ", SYSTEM32 + ",0"),
+            "UninstallString": ("REG_SZ", f'"{uninstaller}"'),
+            "EstimatedSize": ("REG_DWORD", hex(sum(kib(build) for build in self.places.values()))),
+        }
+        for name, (kind, data) in expected.items():
+            got = values.get(name)
+            check(got is not None and got[0] == kind and got[1].lower() == data.lower(),
+                  f"{name} is {got}, not {(kind, data)}")
+        check(os.path.isfile(self.prefix.unix_path(uninstaller)), f"no {uninstaller}")
+        return f"EstimatedSize {int(values['EstimatedSize'][1], 16)} KiB"
+
+    def it_is_the_active_screen_saver(self):
+        saver = self.desktop_value("SCRNSAVE.EXE")
+        check(saver is not None and saver.lower() == SYSTEM32.lower(), f"SCRNSAVE.EXE is {saver!r}")
+        active = self.desktop_value("ScreenSaveActive")
+        check(active == "1", f"ScreenSaveActive is {active!r}")
+
+    def the_active_saver_runs_with_crawlers(self):
+        # The user picks Black in the settings: the crawlers then stand out
+        # from whatever the desktop shows, and the settings key exists to be
+        # kept by the uninstaller.
+        self.prefix.reg_add(SETTINGS_KEY, "Desktop", "REG_DWORD", 0)
+        saver = self.desktop_value("SCRNSAVE.EXE")
+        self.session.xdotool("mousemove", WIDTH // 2, HEIGHT // 2)
+        process = self.prefix.start([saver, "/s"])
+        try:
+            window = f'"vermix2001.scr")  {WIDTH}x{HEIGHT}+0+0'
+            check(wait_until(lambda: window in self.session.x_windows(), 30), "no full-screen saver window")
+            time.sleep(1.5)
+            note = check_crawlers(self.session.screenshot(), lambda x, y: (0, 0, 0))
+            check(process.poll() is None, "the saver ended by itself")
+            self.session.xdotool("key", "space")
+            process.wait(10)
+            return note
+        finally:
+            kill_processes(processes_running(saver))
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def silent_uninstall_removes_what_it_made(self):
+        self.uninstall()
+        for place in self.places:
+            check(not os.path.exists(self.prefix.unix_path(place)), f"{place} is still there")
+        check(not os.path.exists(self.prefix.unix_path(INSTALL_DIR)), f"{INSTALL_DIR} is still there")
+        check(self.prefix.reg_values(UNINSTALL_KEY, self.view) is None, "the uninstall key is still there")
+        saver = self.desktop_value("SCRNSAVE.EXE")
+        check(saver is None, f"SCRNSAVE.EXE still names {saver!r}")
+        active = self.desktop_value("ScreenSaveActive")
+        check(active == "0", f"ScreenSaveActive is {active!r}")
+        settings = self.prefix.reg_values(SETTINGS_KEY)
+        check(settings is not None and settings.get("Desktop") == ("REG_DWORD", "0x0"),
+              f"the user's settings are gone: {settings}")
+
+    def a_saver_written_in_another_case_is_still_ours(self):
+        # Windows compares paths without regard to case; so does the uninstaller.
+        self.install()
+        self.prefix.reg_add(DESKTOP_KEY, "SCRNSAVE.EXE", "REG_SZ", SYSTEM32.upper())
+        self.uninstall()
+        saver = self.desktop_value("SCRNSAVE.EXE")
+        check(saver is None, f"SCRNSAVE.EXE still names {saver!r}")
+
+    def another_saver_chosen_since_stays(self):
+        self.install()
+        other = r"C:\windows\system32\other.scr"
+        self.prefix.reg_add(DESKTOP_KEY, "SCRNSAVE.EXE", "REG_SZ", other)
+        self.uninstall()
+        saver = self.desktop_value("SCRNSAVE.EXE")
+        check(saver == other, f"SCRNSAVE.EXE is {saver!r}, not the saver the user chose")
+        check(self.desktop_value("ScreenSaveActive") == "1", "the screen saver was switched off")
+        for place in self.places:
+            check(not os.path.exists(self.prefix.unix_path(place)), f"{place} is still there")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
+    parser.add_argument("--setup", required=True)
+    parser.add_argument("--scr-x86", required=True)
+    parser.add_argument("--scr-x64", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "installer-artifacts"))
+    options = parser.parse_args()
+
+    with Session(WIDTH, HEIGHT, keep=options.keep) as session:
+        runner = Runner(f"installer {options.arch}", session, os.path.join(options.artifacts, options.arch))
+        started = time.monotonic()
+        suite = Suite(session, options)
+        print(f"fresh prefix ready in {time.monotonic() - started:.1f} s", flush=True)
+        # In order: each case goes on from where the one before left the prefix.
+        for case in (suite.silent_install_puts_the_savers_where_the_list_looks,
+                     suite.it_is_in_add_remove_programs,
+                     suite.it_is_the_active_screen_saver,
+                     suite.the_active_saver_runs_with_crawlers,
+                     suite.silent_uninstall_removes_what_it_made,
+                     suite.a_saver_written_in_another_case_is_still_ours,
+                     suite.another_saver_chosen_since_stays):
+            runner.case(case.__name__.replace("_", " "), case)
+            if runner.failures:
+                break
+        if options.keep:
+            print(f"kept {session.root}")
+    return runner.exit_code()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

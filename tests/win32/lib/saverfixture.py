@@ -1,0 +1,252 @@
+"""The saver under Wine over a known desktop: what the Wine end-to-end tests
+of vermix2001.scr share.
+
+A SaverFixture copies the saver and its test programs into a directory of
+the session, puts the stand-in desktop on the screen (test_picture.exe: four
+quadrants on every monitor, in colours no crawler paints) and starts, asks
+about and stops the saver. Pixels are told apart by colour: the picture of
+each monitor, the crawlers' colours, black.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import time
+
+from winetest import (BODY_CREAM, CRAWLER_COLOURS, HEAD_WHITE, UNDER_BROWN, Image, check, kill_processes,
+                      processes_running, wait_until)
+
+# As in tests/win32/programs/test_colours.h.
+PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]
+OTHER_MONITOR_PICTURE = [(60, 0, 120), (0, 90, 40), (40, 170, 230), (150, 150, 60)]
+LATE_WINDOW = (200, 0, 200)
+BLACK = (0, 0, 0)
+SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
+START_X, START_Y = 500, 400  # where the pointer rests when a saver starts, on the primary
+SAVER_PERIOD = 0.040
+PROGRAMS = ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
+            "test_late_window.exe", "test_saver_host.exe", "test_preview_pixels.exe", "test_back_buffer.exe",
+            "test_no_sounds.exe")
+
+
+def picture_colour(monitor, x, y):
+    """The stand-in desktop's colour at a point of the X screen on monitor."""
+    colours = PICTURE if monitor.primary else OTHER_MONITOR_PICTURE
+    right = x - monitor.x_left >= monitor.width // 2
+    bottom = y - monitor.x_top >= monitor.height // 2
+    return colours[(1 if right else 0) + (2 if bottom else 0)]
+
+
+def suite_arguments():
+    """The command line every suite of cases takes; add to it before parsing."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--only", help="run only the cases whose name contains this")
+    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "wine-artifacts"),
+                        help="where screenshots of failed cases go")
+    parser.add_argument("--render", help="vermix-render, for the cases that compare pixels with it")
+    return parser
+
+
+def check_same_pixels(shot, expected, what):
+    diff = shot.differences(expected)
+    check(not diff, f"{what}: {len(diff)} pixels differ from vermix-render's, first {diff[:4]}")
+
+
+class SaverFixture:
+    def __init__(self, session, arch, bin_dir, saver_env=None):
+        self.session = session
+        self.arch = arch
+        self.prefix = session.prefix(arch)
+        self.primary = session.monitors[0]
+        self.saver_env = saver_env or {}
+        # The saver runs from a directory of its own, where a test may put
+        # files it should find beside it.
+        self.bin = session.path(f"bin-{arch}")
+        os.makedirs(self.bin)
+        for name in PROGRAMS:
+            shutil.copy(os.path.join(bin_dir, name), self.bin)
+        self.scr = self.win(os.path.join(self.bin, "vermix2001.scr"))
+        self.started = []
+
+        picture_hwnd_file = session.path(f"picture-{arch}.txt")
+        self.picture = self.prefix.start([self.win(os.path.join(self.bin, "test_picture.exe")),
+                                          self.win(picture_hwnd_file)])
+        check(wait_until(lambda: os.path.exists(picture_hwnd_file) and os.path.getsize(picture_hwnd_file) > 0, 60),
+              "the test picture did not come up")
+        self.picture_hwnd = int(open(picture_hwnd_file).read())
+        check(wait_until(lambda: self.screen_shows_picture(), 10), "the test picture is not on the screen")
+
+    def win(self, path):
+        return self.prefix.windows_path(path)
+
+    def program(self, name):
+        return self.win(os.path.join(self.bin, name))
+
+    def screen_shows_picture(self):
+        shot = self.session.screenshot()
+        for monitor in self.session.monitors:
+            corners = [monitor.to_x(x, y) for x in (5, monitor.width - 6) for y in (5, monitor.height - 6)]
+            if any(shot.pixel(x, y) != picture_colour(monitor, x, y) for x, y in corners):
+                return False
+        return True
+
+    def query(self, *args):
+        return self.prefix.run([self.program("test_query.exe"), *map(str, args)]).strip()
+
+    def window_at(self, monitor, x, y):
+        """test_query's answer for the top-level window at a point given
+        relative to the monitor's top left: [hwnd, class, exstyle, left, top,
+        right, bottom] with the rectangle in Windows coordinates."""
+        return self.query("at", monitor.left + x, monitor.top + y).split()
+
+    def saver_window_up(self):
+        p = self.primary
+        return f'("vermix2001.scr" "vermix2001.scr")  {p.width}x{p.height}+{p.x_left}+{p.x_top}' in \
+            self.session.x_windows()
+
+    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None):
+        """Starts the saver (or another copy of it, `scr`, a Windows path)
+        with args; with wait_window, returns once its window has the keyboard."""
+        self.session.xdotool("mousemove", *self.primary.to_x(START_X, START_Y))
+        process = self.prefix.start([scr or self.scr, *args], extra_env={**self.saver_env, **(extra_env or {})})
+        self.started.append(process)
+        started = time.monotonic()
+        if wait_window:
+            check(wait_until(self.saver_window_up, 20), f"no full-screen saver window for {args}")
+            # The window is mapped a moment before it is given the keyboard.
+            check(wait_until(self.saver_is_foreground, 10), f"the saver window for {args} did not take the foreground")
+        return process, started
+
+    def saver_is_foreground(self):
+        """One of the saver's windows (any monitor's) has the keyboard."""
+        foreground = self.query("foreground")
+        return any(self.window_at(m, 5, 5)[0] == foreground for m in self.session.monitors)
+
+    def ends_within(self, process, seconds):
+        try:
+            process.wait(seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    def running(self, process):
+        return process.poll() is None
+
+    def stop(self, process):
+        """Ends a saver with a key press; fails (and kills it) if that does not work."""
+        if self.running(process):
+            self.session.xdotool("key", "space")
+        if not self.ends_within(process, 5):
+            kill_processes(processes_running(self.scr))
+            process.wait()
+            raise AssertionError("the saver did not end on a key press")
+
+    def cleanup(self, *more_programs):
+        """Ends what a case left running: the Windows programs first (the
+        saver and any of more_programs, Windows paths), then the start.exe
+        that waits for each."""
+        pids = processes_running(self.scr)
+        for program in more_programs:
+            pids += processes_running(program)
+        kill_processes(pids)
+        for process in self.started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        self.started = []
+
+    def run_cases(self, runner, cases, only=None):
+        """Runs each case (a method) under its name, the ones whose name
+        holds only if given, cleaning up after each."""
+        ran = 0
+        try:
+            for case in cases:
+                if only and only not in case.__name__:
+                    continue
+                ran += 1
+                runner.case(case.__name__.replace("_", " "), case)
+                self.cleanup()
+        finally:
+            self.cleanup()
+        if ran == 0:
+            # A run that checked nothing must not pass for one that did.
+            print(f"FAIL {runner.title}: no case matches {only!r}", flush=True)
+            runner.failures.append(f"no case matches {only!r}")
+
+    def crawler_pixels(self, shot, monitor, background):
+        """(x, y, colour) of the pixels of monitor that differ from
+        background(x, y); fails on any that is no crawler colour."""
+        found, strange = [], []
+        for x, y, colour in shot.pixels(monitor.x_left, monitor.x_top, monitor.width, monitor.height):
+            if colour == background(x, y):
+                continue
+            (found if colour in CRAWLER_COLOURS else strange).append((x, y, colour))
+        check(not strange, f"{monitor}: pixels neither background nor crawler: {strange[:5]} ({len(strange)})")
+        return found
+
+    def check_crawlers(self, shot, monitor, elapsed, background, period=SAVER_PERIOD):
+        """On monitor every pixel is the background or a crawler colour,
+        crawlers lie near its centre (one pixel per timer period at most) and
+        there are some, heads included."""
+        reach = int(elapsed / period) + 3
+        cx, cy = monitor.centre()
+        crawler = self.crawler_pixels(shot, monitor, background)
+        far = [(x, y, c) for x, y, c in crawler if max(abs(x - cx), abs(y - cy)) > reach]
+        check(not far, f"{monitor}: crawler pixels beyond {reach} px of its centre: {far[:5]} ({len(far)})")
+        check(len(crawler) > 100, f"{monitor}: only {len(crawler)} crawler pixels")
+        colours = {c for _, _, c in crawler}
+        for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
+            check(colour in colours, f"{monitor}: no {name} pixel")
+        return f"{len(crawler)} crawler pixels within {reach} px of the centre after {elapsed:.1f} s"
+
+    # --- the saver's own windows with a fixed seed, against vermix-render ----
+
+    def start_saver_host(self, seed, ticks, *switches):
+        """test_saver_host.exe: the saver's windows in a test program, seeded
+        with `seed` and stopped after `ticks` ticks; once a saver window
+        covers every monitor."""
+        process = self.prefix.start([self.program("test_saver_host.exe"), str(seed), str(ticks), *switches])
+        self.started.append(process)
+
+        def covered():
+            for monitor in self.session.monitors:
+                answer = self.window_at(monitor, 5, 5)
+                if answer[1:2] != ["screensaver"] or tuple(map(int, answer[3:])) != monitor.rect():
+                    return False
+            return True
+        check(wait_until(covered, 20), "no saver window on every monitor")
+        return process
+
+    def settled_screenshot(self, ticks, period):
+        """The screen once the animation has stopped after its ticks: two
+        screenshots a second apart that agree, taken after the ticks' time."""
+        time.sleep(ticks * period + 0.5)
+        shots = [self.session.screenshot()]
+
+        def same_again():
+            time.sleep(1.0)
+            shots.append(self.session.screenshot())
+            return shots[-1].data == shots[-2].data
+        check(wait_until(same_again, 30, interval=0), "the picture kept changing after the last tick")
+        return shots[-1]
+
+    def rendered(self, render, name, width, height, seed, ticks, *options, background=None):
+        """vermix-render's picture of a run, as an Image; `background` an
+        Image of the field's size."""
+        out = self.session.path(f"{name}.png")
+        args = [render, "--size", f"{width}x{height}", "--seed", str(seed), "--ticks", str(ticks), "--out", out,
+                *options]
+        if background is not None:
+            path = self.session.path(f"{name}-background.png")
+            background.save_png(path)
+            args += ["--background", path]
+        subprocess.run(args, check=True)
+        return Image.read_png(out)
+
+    def picture_on(self, monitor):
+        """The background callable for monitor's part of the stand-in desktop."""
+        return lambda x, y: picture_colour(monitor, x, y)

@@ -107,7 +107,7 @@ def summarise(name, samples, whole_after, measured_ticks):
             per_tick.append(1000 * (c1 - c0) / ((m1 - m0) * 60 * NOMINAL_TICKS_PER_SECOND))
     flat = peak - base <= MEMORY_MARGIN_KB
     kind = "measured" if measured_ticks else f"at {NOMINAL_TICKS_PER_SECOND} ticks a second"
-    print(f"{name}: {samples[-1][0]:.0f} min of Turbo at {WIDTH}x{HEIGHT}. Resident memory {base / 1024:.2f} MB "
+    print(f"{name}: {samples[-1][0]:.1f} min of Turbo at {WIDTH}x{HEIGHT}. Resident memory {base / 1024:.2f} MB "
           f"at {whole[0][0]:.1f} min, at most {peak / 1024:.2f} MB after (+{(peak - base) / 1024:.2f} MB, limit 1 MB): "
           f"{'flat' if flat else 'GREW'}. CPU per tick ({kind}) {min(per_tick):.3f} to {max(per_tick):.3f} ms, "
           f"median {statistics.median(per_tick):.3f} ms.", flush=True)

@@ -31,6 +31,9 @@ int TickAnimation(Animation& animation, PixelSurface& surface) {
     return kFirstSound + static_cast<int>(Random(animation.random, kSoundCount));
 }
 
-void ReleaseAnimation(Animation& animation) { animation.Texture.reset(); }
+void ReleaseAnimation(Animation& animation) {
+    animation.Texture.reset();
+    animation.TrackIndex = {};
+}
 
 }  // namespace vermix

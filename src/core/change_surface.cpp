@@ -61,10 +61,9 @@ ChangeTrackingSurface::ChangeTrackingSurface(int width, int height, std::vector<
 
 void ChangeTrackingSurface::WritePixel(int x, int y, Colour colour) {
     if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return;
-    std::uint32_t& target = image_.pixels[static_cast<std::size_t>(y) * image_.stride + x];
-    const std::uint32_t pixel = packer_.Pack(colour);
-    if (target == pixel) return;
-    target = pixel;
+    // Stored without first reading what was there: a load from the image
+    // would wait on memory at nearly every crawler pixel, a store does not.
+    image_.pixels[static_cast<std::size_t>(y) * image_.stride + x] = packer_.Pack(colour);
 
     const int index = (y / kTileSize) * tilesAcross_ + x / kTileSize;
     TileBox& box = tiles_[index];

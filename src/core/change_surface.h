@@ -45,8 +45,9 @@ public:
     // the caller presents it whole once) and forgets earlier changes.
     void ShowBackground();
 
-    // The areas changed since the last call, then starts recording afresh.
-    // A write of the colour a pixel already has is no change. Each tile that
+    // The areas written since the last call, then starts recording afresh.
+    // (A write of the colour a pixel already has counts too: finding out
+    // would cost a read of the image at every write.) Each tile that
     // holds a changed pixel gives the smallest rectangle around its changes,
     // in the order the tiles first changed; when that would be more than
     // `maxRects`, neighbouring tiles are merged (along a row, then whole

@@ -49,6 +49,11 @@ int InitColony(Animation& animation, Clock& clock) {
     animation.GridWidth = GridSizeFor(animation.FieldWidth, kMaxTextureWidth);
     animation.GridHeight = GridSizeFor(animation.FieldHeight, kMaxTextureHeight);
     animation.Texture = BuildTexture(animation.random, clock, animation.GridWidth, animation.GridHeight);
+    animation.TrackIndex.resize(static_cast<std::size_t>(animation.GridWidth) * animation.GridHeight);
+    for (int y = 0; y < animation.GridHeight; ++y)
+        for (int x = 0; x < animation.GridWidth; ++x)
+            animation.TrackIndex[static_cast<std::size_t>(y) * animation.GridWidth + x] =
+                static_cast<std::uint8_t>(animation.Texture->at(x, y));
 
     if (!animation.settings.Sound) return 0;
     return kFirstSound + static_cast<int>(Random(animation.random, kSoundCount));

@@ -49,6 +49,9 @@ struct Animation {
     std::int32_t CentreX = 0, CentreY = 0;
     std::int32_t GridWidth = 0, GridHeight = 0;
     std::unique_ptr<TextureGrid> Texture;  // null before InitColony and once released
+    // The texture's palette indices again, GridWidth x GridHeight bytes row
+    // after row: what the step samples, small enough to stay in the cache.
+    std::vector<std::uint8_t> TrackIndex;
 };
 
 // Sound resource numbers the animation may ask a front end to loop.

@@ -1,6 +1,7 @@
 #include "step.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vermix {
 
@@ -16,9 +17,18 @@ constexpr int kLastFleshCrawler = 255;
 constexpr std::uint32_t kGrowthChance = 500;
 constexpr std::uint32_t kRecruitChance = 64;
 
+constexpr std::array<Colour, 256> MakeTrackColours() {
+    std::array<Colour, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const PaletteEntry& entry = TheFleshPalette()[i];
+        colours[i] = Rgb(entry.red, entry.green, entry.blue);
+    }
+    return colours;
+}
+
 Colour TextureColour(const Animation& animation, int x, int y) {
-    const PaletteEntry& entry = TheFleshPalette()[animation.Texture->at(x, y)];
-    return Rgb(entry.red, entry.green, entry.blue);
+    static const std::array<Colour, 256> kTrackColours = MakeTrackColours();
+    return kTrackColours[animation.TrackIndex[static_cast<std::size_t>(y) * animation.GridWidth + x]];
 }
 
 // Erases the two pixels of the tail: with the texture, shifted by the

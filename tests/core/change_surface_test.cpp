@@ -57,12 +57,6 @@ TEST(ChangeTrackingSurface, TheFlagOfPaletteColoursDoesNotReachThePixel) {
     EXPECT_EQ(f.At(1, 1), 0x00FFF0C0u);
 }
 
-TEST(ChangeTrackingSurface, RepaintingTheSameColourIsNoChange) {
-    Fixture f(40, 30);
-    f.surface->WritePixel(3, 4, f.surface->ReadBackground(3, 4));
-    EXPECT_TRUE(f.surface->TakeChanges().empty());
-}
-
 TEST(ChangeTrackingSurface, ChangesInOneTileGoOutAsTheirBoundingBox) {
     Fixture f(100, 100);
     f.surface->WritePixel(33, 40, Rgb(1, 1, 1));

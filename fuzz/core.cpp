@@ -43,9 +43,15 @@ void RequireStart(const Animation& a) {
                 a.GridHeight == GridSizeFor(a.FieldHeight, kMaxTextureHeight),
             "the texture is half the field, in steps of 32, capped");
     Require(a.Texture != nullptr, "the texture is built");
+    Require(a.TrackIndex.size() == static_cast<std::size_t>(a.GridWidth) * static_cast<std::size_t>(a.GridHeight),
+            "the step's copy of the texture has one byte a cell");
     for (int x = 0; x < a.GridWidth; ++x) {
         const std::int32_t* column = a.Texture->column(x);
-        for (int y = 0; y < a.GridHeight; ++y) Require(column[y] >= 0 && column[y] <= 255, "a texture cell is 0..255");
+        for (int y = 0; y < a.GridHeight; ++y) {
+            Require(column[y] >= 0 && column[y] <= 255, "a texture cell is 0..255");
+            Require(a.TrackIndex[static_cast<std::size_t>(y) * a.GridWidth + x] == column[y],
+                    "the step samples the texture as built");
+        }
     }
 }
 

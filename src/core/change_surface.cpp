@@ -46,11 +46,15 @@ ChangeTrackingSurface::ChangeTrackingSurface(PixelBuffer image, const PixelForma
     : image_(image),
       format_(format),
       packer_(format),
-      background_(std::move(background)),
+      blocksAcross_((image.width + 3) / 4),
       tilesAcross_((image.width + kTileSize - 1) / kTileSize),
       tilesDown_((image.height + kTileSize - 1) / kTileSize),
       tiles_(static_cast<std::size_t>(tilesAcross_) * tilesDown_, kClean) {
-    background_.resize(static_cast<std::size_t>(image_.width) * image_.height, Rgb(0, 0, 0));
+    background.resize(static_cast<std::size_t>(image_.width) * image_.height, Rgb(0, 0, 0));
+    background_.assign(static_cast<std::size_t>(blocksAcross_) * ((image.height + 3) / 4) * 16, Rgb(0, 0, 0));
+    for (int y = 0; y < image_.height; ++y)
+        for (int x = 0; x < image_.width; ++x)
+            background_[BackgroundIndex(x, y)] = background[static_cast<std::size_t>(y) * image_.width + x];
 }
 
 ChangeTrackingSurface::ChangeTrackingSurface(int width, int height, std::vector<Colour> background)
@@ -82,7 +86,7 @@ void ChangeTrackingSurface::WritePixel(int x, int y, Colour colour) {
 
 Colour ChangeTrackingSurface::ReadBackground(int x, int y) {
     if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return kInvalidColour;
-    return background_[static_cast<std::size_t>(y) * image_.width + x];
+    return background_[BackgroundIndex(x, y)];
 }
 
 Colour ChangeTrackingSurface::VisibleAt(int x, int y) const {
@@ -92,8 +96,7 @@ Colour ChangeTrackingSurface::VisibleAt(int x, int y) const {
 void ChangeTrackingSurface::ShowBackground() {
     for (int y = 0; y < image_.height; ++y) {
         std::uint32_t* row = image_.pixels + static_cast<std::size_t>(y) * image_.stride;
-        const Colour* source = background_.data() + static_cast<std::size_t>(y) * image_.width;
-        for (int x = 0; x < image_.width; ++x) row[x] = packer_.Pack(source[x]);
+        for (int x = 0; x < image_.width; ++x) row[x] = packer_.Pack(background_[BackgroundIndex(x, y)]);
     }
     for (int index : dirtyTiles_) tiles_[index] = kClean;
     dirtyTiles_.clear();

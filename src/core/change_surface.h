@@ -72,7 +72,15 @@ private:
     PixelBuffer image_;
     PixelFormat format_;
     PixelPacker packer_;
+    // Kept in blocks of 4 x 4 pixels, one cache line each: the pixels a
+    // crawler reads (a tail and the pixel below it, and the same a step
+    // later) mostly share one.
     std::vector<Colour> background_;
+    int blocksAcross_;
+    std::size_t BackgroundIndex(int x, int y) const {
+        return (static_cast<std::size_t>(y >> 2) * blocksAcross_ + static_cast<std::size_t>(x >> 2)) * 16 +
+               static_cast<std::size_t>((y & 3) * 4 + (x & 3));
+    }
     int tilesAcross_;
     int tilesDown_;
     std::vector<TileBox> tiles_;

@@ -40,8 +40,7 @@ int InitColony(Animation& animation, Clock& clock) {
         crawler.HeadX = crawler.TailX = animation.CentreX;
         crawler.HeadY = crawler.TailY = animation.CentreY;
         crawler.TrailLength = kStartingTrail;
-        std::fill_n(crawler.TrailX.begin(), kStartingTrail, animation.CentreX);
-        std::fill_n(crawler.TrailY.begin(), kStartingTrail, animation.CentreY);
+        for (int i = 0; i < kStartingTrail; ++i) Trail(crawler, i) = {animation.CentreX, animation.CentreY};
         crawler.Direction = static_cast<std::uint8_t>(Random(animation.random, 8) + 1);
     }
     animation.ActiveCount = kStartingActive;
@@ -52,7 +51,7 @@ int InitColony(Animation& animation, Clock& clock) {
     animation.TrackIndex.resize(static_cast<std::size_t>(animation.GridWidth) * animation.GridHeight);
     for (int y = 0; y < animation.GridHeight; ++y)
         for (int x = 0; x < animation.GridWidth; ++x)
-            animation.TrackIndex[static_cast<std::size_t>(y) * animation.GridWidth + x] =
+            animation.TrackIndex[TrackIndexOf(animation, x, y)] =
                 static_cast<std::uint8_t>(animation.Texture->at(x, y));
 
     if (!animation.settings.Sound) return 0;

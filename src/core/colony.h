@@ -17,16 +17,31 @@ constexpr int kStartingActive = 64;
 constexpr int kStartingTrail = 5;
 constexpr int kMaxTrail = 100;
 
+struct TrailPoint {
+    std::int32_t x = 0, y = 0;
+    friend bool operator==(const TrailPoint&, const TrailPoint&) = default;
+};
+
 struct CrawlerRecord {
     std::int32_t HeadX = 0, HeadY = 0;
     // The trail point dropped at the last move; erased at the next step.
     std::int32_t TailX = 0, TailY = 0;
-    // Trail point i (1 to TrailLength) is (TrailX[i - 1], TrailY[i - 1]);
-    // point 1 lies next to the head.
-    std::array<std::int32_t, kMaxTrail> TrailX{}, TrailY{};
+    // The trail points 1 to TrailLength, point 1 next to the head, kept as a
+    // ring: a move puts the old head in front and needs no shifting of the
+    // others. Reach them through Trail().
+    std::array<TrailPoint, kMaxTrail> Ring{};
+    std::int32_t RingStart = 0;  // where point 1 is
     std::int32_t TrailLength = kStartingTrail;
     std::uint8_t Direction = 1;  // 1 up-left, clockwise to 8 left
 };
+
+// Trail point `index` + 1 (index 0 is point 1, next to the head).
+inline TrailPoint& Trail(CrawlerRecord& crawler, int index) {
+    return crawler.Ring[static_cast<std::size_t>((crawler.RingStart + index) % kMaxTrail)];
+}
+inline const TrailPoint& Trail(const CrawlerRecord& crawler, int index) {
+    return crawler.Ring[static_cast<std::size_t>((crawler.RingStart + index) % kMaxTrail)];
+}
 
 struct PaletteEntry {
     std::uint8_t red, green, blue;
@@ -49,10 +64,20 @@ struct Animation {
     std::int32_t CentreX = 0, CentreY = 0;
     std::int32_t GridWidth = 0, GridHeight = 0;
     std::unique_ptr<TextureGrid> Texture;  // null before InitColony and once released
-    // The texture's palette indices again, GridWidth x GridHeight bytes row
-    // after row: what the step samples, small enough to stay in the cache.
+    // The texture's palette indices again, one byte per cell of the
+    // GridWidth x GridHeight area, in blocks of 8 x 8 cells (one cache line):
+    // what the step samples, small enough to stay in the cache, and laid out
+    // so that a crawler's two samples and its next ones share a line.
     std::vector<std::uint8_t> TrackIndex;
 };
+
+// Where cell (x, y) of the texture lies in TrackIndex (GridWidth and
+// GridHeight are multiples of 32).
+inline std::size_t TrackIndexOf(const Animation& animation, int x, int y) {
+    return (static_cast<std::size_t>(y >> 3) * static_cast<std::size_t>(animation.GridWidth >> 3) +
+            static_cast<std::size_t>(x >> 3)) * 64 +
+           static_cast<std::size_t>((y & 7) * 8 + (x & 7));
+}
 
 // Sound resource numbers the animation may ask a front end to loop.
 constexpr int kFirstSound = 701;

@@ -28,7 +28,7 @@ constexpr std::array<Colour, 256> MakeTrackColours() {
 
 Colour TextureColour(const Animation& animation, int x, int y) {
     static const std::array<Colour, 256> kTrackColours = MakeTrackColours();
-    return kTrackColours[animation.TrackIndex[static_cast<std::size_t>(y) * animation.GridWidth + x]];
+    return kTrackColours[animation.TrackIndex[TrackIndexOf(animation, x, y)]];
 }
 
 // Erases the two pixels of the tail: with the texture, shifted by the
@@ -61,21 +61,22 @@ bool Move(Animation& animation, CrawlerRecord& crawler) {
     const int ny = std::clamp(crawler.HeadY + delta.dy, 0, animation.FieldHeight);
     if (nx == crawler.HeadX && ny == crawler.HeadY) return false;
 
+    // The last point drops off as the tail; every other point moves one
+    // place back, which in the ring is one step of its start; the old head
+    // becomes point 1.
     const int length = crawler.TrailLength;
-    crawler.TailX = crawler.TrailX[length - 1];
-    crawler.TailY = crawler.TrailY[length - 1];
-    std::copy_backward(crawler.TrailX.begin(), crawler.TrailX.begin() + length - 1, crawler.TrailX.begin() + length);
-    std::copy_backward(crawler.TrailY.begin(), crawler.TrailY.begin() + length - 1, crawler.TrailY.begin() + length);
-    crawler.TrailX[0] = crawler.HeadX;
-    crawler.TrailY[0] = crawler.HeadY;
+    const TrailPoint last = Trail(crawler, length - 1);
+    crawler.TailX = last.x;
+    crawler.TailY = last.y;
+    crawler.RingStart = (crawler.RingStart + kMaxTrail - 1) % kMaxTrail;
+    Trail(crawler, 0) = {crawler.HeadX, crawler.HeadY};
     crawler.HeadX = nx;
     crawler.HeadY = ny;
 
     // Growing keeps the point just dropped: the tail stays put at the next
     // move and the body is one point longer.
     if (length < kMaxTrail && Random(animation.random, kGrowthChance) == 0) {
-        crawler.TrailX[length] = crawler.TailX;
-        crawler.TrailY[length] = crawler.TailY;
+        Trail(crawler, length) = last;
         crawler.TrailLength = length + 1;
     }
     return true;

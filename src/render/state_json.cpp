@@ -10,7 +10,10 @@ std::string StateJson(const Animation& animation, const std::vector<int>& sounds
     nlohmann::ordered_json crawlers = nlohmann::ordered_json::array();
     for (const CrawlerRecord& crawler : animation.Crawlers) {
         nlohmann::ordered_json trail = nlohmann::ordered_json::array();
-        for (int i = 0; i < std::min(crawler.TrailLength, kMaxTrail); ++i) trail.push_back({crawler.TrailX[i], crawler.TrailY[i]});
+        for (int i = 0; i < std::min(crawler.TrailLength, kMaxTrail); ++i) {
+            const TrailPoint& point = Trail(crawler, i);
+            trail.push_back({point.x, point.y});
+        }
         crawlers.push_back({
             {"head", {crawler.HeadX, crawler.HeadY}},
             {"tail", {crawler.TailX, crawler.TailY}},

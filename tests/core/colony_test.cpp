@@ -73,10 +73,7 @@ TEST(InitColony, EveryCrawlerStartsCurledUpAtTheCentre) {
             ASSERT_EQ(crawler.TailX, c.centreX);
             ASSERT_EQ(crawler.TailY, c.centreY);
             ASSERT_EQ(crawler.TrailLength, 5);
-            for (int i = 0; i < 5; ++i) {
-                ASSERT_EQ(crawler.TrailX[i], c.centreX);
-                ASSERT_EQ(crawler.TrailY[i], c.centreY);
-            }
+            for (int i = 0; i < 5; ++i) ASSERT_EQ(Trail(crawler, i), (TrailPoint{c.centreX, c.centreY}));
             ASSERT_GE(crawler.Direction, 1);
             ASSERT_LE(crawler.Direction, 8);
         }

@@ -29,10 +29,7 @@ protected:
         crawler.HeadX = x;
         crawler.HeadY = y;
         crawler.TrailLength = length;
-        for (int i = 0; i < length; ++i) {
-            crawler.TrailX[i] = std::max(x - 1 - i, 0);
-            crawler.TrailY[i] = y;
-        }
+        for (int i = 0; i < length; ++i) Trail(crawler, i) = {std::max(x - 1 - i, 0), y};
         crawler.TailX = std::max(x - 1 - length, 0);
         crawler.TailY = y;
         crawler.Direction = static_cast<std::uint8_t>(direction);
@@ -71,8 +68,8 @@ TEST_F(Step, SixWritesInTheirOrder) {
     };
     EXPECT_EQ(surface.writes, expected);
     const CrawlerRecord& crawler = animation.Crawlers[0];
-    EXPECT_EQ(crawler.TrailX[0], 100);
-    EXPECT_EQ(crawler.TrailX[4], 96);
+    EXPECT_EQ(Trail(crawler, 0).x, 100);
+    EXPECT_EQ(Trail(crawler, 4).x, 96);
     EXPECT_EQ(crawler.TrailLength, 5);
 }
 
@@ -130,7 +127,7 @@ TEST_F(Step, MovesOnePixelClampedToTheField) {
         StepColony(animation, surface);
         EXPECT_EQ(animation.Crawlers[0].HeadX, c.nx) << c.what;
         EXPECT_EQ(animation.Crawlers[0].HeadY, c.ny) << c.what;
-        EXPECT_EQ(animation.Crawlers[0].TrailX[0], c.x) << c.what;
+        EXPECT_EQ(Trail(animation.Crawlers[0], 0).x, c.x) << c.what;
     }
 }
 
@@ -156,7 +153,7 @@ TEST_F(Step, ACrawlerAgainstTheEdgeStaysButStillPaintsAndTurns) {
         EXPECT_EQ(after.HeadX, before.HeadX) << c.what;
         EXPECT_EQ(after.HeadY, before.HeadY) << c.what;
         EXPECT_EQ(after.TailX, before.TailX) << c.what;
-        EXPECT_EQ(after.TrailX, before.TrailX) << c.what;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(Trail(after, i), Trail(before, i)) << c.what;
         EXPECT_EQ(after.TrailLength, 5) << c.what;
         EXPECT_EQ(animation.random.state, StateAfter(state, {3, 64})) << c.what << ": no growth draw";
         ASSERT_EQ(surface.writes.size(), 6u) << c.what;
@@ -173,7 +170,7 @@ TEST_F(Step, GrowingKeepsTheDroppedPointSoTheTailWaitsOneMove) {
     const CrawlerRecord& crawler = animation.Crawlers[0];
     EXPECT_EQ(crawler.TrailLength, 6);
     EXPECT_EQ(crawler.TailX, 195);
-    EXPECT_EQ(crawler.TrailX[5], 195);
+    EXPECT_EQ(Trail(crawler, 5).x, 195);
 
     animation.Crawlers[0].Direction = 4;
     animation.random.state = StateBeforeDraw(500, 1);

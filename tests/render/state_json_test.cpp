@@ -18,7 +18,8 @@ TEST(StateJson, ListsEveryCrawlerWithItsTrailUpToItsLength) {
     CrawlerRecord& first = animation.Crawlers[0];
     first.HeadX = 10, first.HeadY = 11, first.TailX = 3, first.TailY = 4, first.Direction = 8;
     first.TrailLength = 6;
-    for (int i = 0; i < kMaxTrail; ++i) first.TrailX[i] = 100 + i, first.TrailY[i] = 200 + i;
+    first.RingStart = 97;  // the points wrap round the end of the ring
+    for (int i = 0; i < kMaxTrail; ++i) Trail(first, i) = {100 + i, 200 + i};
     CrawlerRecord& second = animation.Crawlers[1];
     second.TrailLength = kMaxTrail;
 

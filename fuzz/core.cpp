@@ -49,8 +49,7 @@ void RequireStart(const Animation& a) {
         const std::int32_t* column = a.Texture->column(x);
         for (int y = 0; y < a.GridHeight; ++y) {
             Require(column[y] >= 0 && column[y] <= 255, "a texture cell is 0..255");
-            Require(a.TrackIndex[static_cast<std::size_t>(y) * a.GridWidth + x] == column[y],
-                    "the step samples the texture as built");
+            Require(a.TrackIndex[TrackIndexOf(a, x, y)] == column[y], "the step samples the texture as built");
         }
     }
 }
@@ -71,8 +70,9 @@ void RequireTick(const Animation& a, const Animation& before, int steps) {
         Require(OnField(a, c.HeadX, c.HeadY) && OnField(a, c.TailX, c.TailY), "head and tail stay on the field");
         Require(c.TrailLength >= was.TrailLength && c.TrailLength <= kMaxTrail, "a trail only grows, to 100");
         Require(c.Direction >= 1 && c.Direction <= 8, "a direction is 1 to 8");
+        Require(c.RingStart >= 0 && c.RingStart < kMaxTrail, "the trail's ring starts inside it");
         for (int i = 0; i < c.TrailLength; ++i)
-            Require(OnField(a, c.TrailX[i], c.TrailY[i]), "trail points stay on the field");
+            Require(OnField(a, Trail(c, i).x, Trail(c, i).y), "trail points stay on the field");
         Require(std::abs(c.HeadX - was.HeadX) <= steps && std::abs(c.HeadY - was.HeadY) <= steps,
                 "a head moves at most one pixel a step");
     }

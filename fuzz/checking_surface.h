@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/colony.h"
+#include "core/animation.h"
 #include "core/surface.h"
 #include "require.h"
 

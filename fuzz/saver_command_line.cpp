@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "core/command_line.h"
+#include "saver/command_line.h"
 #include "require.h"
 
 using vermix::fuzz::Require;

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "core/input_rules.h"
-#include "core/settings_store.h"
+#include "saver/close_rules.h"
+#include "saver/settings_store.h"
 #include "fake_registry.h"
 #include "require.h"
 

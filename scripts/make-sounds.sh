@@ -3,10 +3,10 @@
 # noises (squelch, gurgle, slow bubbling). Each is PCM, mono, 11025 Hz,
 # 8-bit unsigned, with an exact number of samples (= data bytes), because the
 # loop length is part of how they sound together with the animation.
-# Usage: scripts/make-sounds.sh [output directory]   (default src/win32/resources)
+# Usage: scripts/make-sounds.sh [output directory]   (default assets/sounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-src/win32/resources}
+out=${1:-assets/sounds}
 mkdir -p "$out"
 
 format=(-R -r 11025 -c 1 -b 8 -e unsigned-integer)

@@ -10,6 +10,8 @@ namespace {
 constexpr int kTurboSteps = 4;
 // On average one sound change every this many ticks.
 constexpr std::uint32_t kSoundChangeChance = 10;
+
+int PickSound(RandomSource& random) { return kFirstSound + static_cast<int>(Random(random, kSoundCount)); }
 }  // namespace
 
 int StartAnimation(Animation& animation, std::int32_t fieldWidth, std::int32_t fieldHeight,
@@ -18,7 +20,8 @@ int StartAnimation(Animation& animation, std::int32_t fieldWidth, std::int32_t f
     animation.FieldWidth = std::max<std::int32_t>(fieldWidth, 0);
     animation.FieldHeight = std::max<std::int32_t>(fieldHeight, 0);
     Seed(animation.random, clock);
-    return InitColony(animation, clock);
+    InitColony(animation, clock);
+    return animation.settings.Sound ? PickSound(animation.random) : 0;
 }
 
 int TickAnimation(Animation& animation, PixelSurface& surface) {
@@ -28,7 +31,7 @@ int TickAnimation(Animation& animation, PixelSurface& surface) {
     for (int i = 0; i < steps; ++i) StepColony(animation, surface);
     if (!animation.settings.Sound) return 0;
     if (Random(animation.random, kSoundChangeChance) != 0) return 0;
-    return kFirstSound + static_cast<int>(Random(animation.random, kSoundCount));
+    return PickSound(animation.random);
 }
 
 void ReleaseAnimation(Animation& animation) {

@@ -31,7 +31,7 @@ std::int32_t GridSizeFor(std::int32_t fieldSize, std::int32_t cap) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(size, cap));
 }
 
-int InitColony(Animation& animation, Clock& clock) {
+void InitColony(Animation& animation, Clock& clock) {
     animation.CentreX = animation.FieldWidth / 2;
     animation.CentreY = animation.FieldHeight / 2;
 
@@ -53,9 +53,6 @@ int InitColony(Animation& animation, Clock& clock) {
         for (int x = 0; x < animation.GridWidth; ++x)
             animation.TrackIndex[TrackIndexOf(animation, x, y)] =
                 static_cast<std::uint8_t>(animation.Texture->at(x, y));
-
-    if (!animation.settings.Sound) return 0;
-    return kFirstSound + static_cast<int>(Random(animation.random, kSoundCount));
 }
 
 }  // namespace vermix

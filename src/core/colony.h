@@ -79,14 +79,9 @@ inline std::size_t TrackIndexOf(const Animation& animation, int x, int y) {
            static_cast<std::size_t>((y & 7) * 8 + (x & 7));
 }
 
-// Sound resource numbers the animation may ask a front end to loop.
-constexpr int kFirstSound = 701;
-constexpr int kSoundCount = 3;
-
 // Sets up the colony for the field size and settings already in `animation`
 // (random source seeded): 512 crawlers at the centre, 64 active, the grid
-// size, the texture (which reseeds from `clock`). Returns the sound number
-// to start (701 to 703) when Sound is on, else 0.
-int InitColony(Animation& animation, Clock& clock);
+// size, the texture (which reseeds from `clock`).
+void InitColony(Animation& animation, Clock& clock);
 
 }  // namespace vermix

@@ -10,4 +10,10 @@ struct SaverSettings {
     bool Sound = false;   // looping sound effects
 };
 
+// The options as the tools take them, from command-line flags rather than
+// the registry: a field over a picture is a Desktop run.
+constexpr SaverSettings SettingsFromFlags(bool overPicture, bool turbo, bool sound) {
+    return SaverSettings{overPicture, turbo, sound};
+}
+
 }  // namespace vermix

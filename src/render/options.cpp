@@ -1,34 +1,21 @@
 #include "options.h"
 
-#include <charconv>
 #include <optional>
 #include <set>
 #include <string_view>
 
-#include "core/printable_text.h"
+#include "cli/numbers.h"
+#include "cli/option_table.h"
+#include "cli/printable_text.h"
 
 namespace vermix::render {
 namespace {
-
-// A run of decimal digits and nothing else, within 0..max; no sign, no
-// spaces, so that "-1", "+5" and "12abc" are all rejected.
-std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t max) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
-    return value;
-}
 
 std::string Quoted(std::string_view value) { return QuotedText(value, '\''); }
 
 enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, State, Animate, Every };
 
-struct FlagInfo {
-    std::string_view name;
-    Flag flag;
-    bool takesValue;
-};
+using FlagInfo = cli::OptionSpec<Flag>;
 
 constexpr FlagInfo kFlags[] = {
     {"--size", Flag::Size, true},         {"--seed", Flag::Seed, true},
@@ -39,12 +26,6 @@ constexpr FlagInfo kFlags[] = {
     {"--every", Flag::Every, true},
 };
 
-const FlagInfo* FindFlag(std::string_view name) {
-    for (const FlagInfo& info : kFlags)
-        if (info.name == name) return &info;
-    return nullptr;
-}
-
 ParsedCommandLine Failure(std::string message) {
     ParsedCommandLine result;
     result.kind = ParsedCommandLine::Kind::Error;
@@ -54,22 +35,21 @@ ParsedCommandLine Failure(std::string message) {
 
 // Applies one flag's value; returns an error message, empty on success.
 std::string Apply(const FlagInfo& info, std::string_view value, RenderOptions& options) {
-    const Flag flag = info.flag;
+    const Flag flag = info.id;
     switch (flag) {
         case Flag::Size: {
             const std::size_t x = value.find_first_of("xX");
             if (x == std::string_view::npos) return "malformed --size " + Quoted(value) + ": expected WxH, e.g. 1024x768";
-            const auto w = ParseDecimal(value.substr(0, x), kMaxFieldSide);
-            const auto h = ParseDecimal(value.substr(x + 1), kMaxFieldSide);
-            if (!w || !h || *w < 1 || *h < 1)
+            const auto size = cli::ParseSize(value, kMaxFieldSide);
+            if (!size)
                 return "malformed --size " + Quoted(value) + ": W and H must be whole numbers from 1 to " +
                        std::to_string(kMaxFieldSide);
-            options.width = static_cast<int>(*w);
-            options.height = static_cast<int>(*h);
+            options.width = size->width;
+            options.height = size->height;
             return {};
         }
         case Flag::Seed: {
-            const auto seed = ParseDecimal(value, kMillisecondsPerDay - 1);
+            const auto seed = cli::ParseDecimal(value, 0, kMillisecondsPerDay - 1);
             if (!seed)
                 return "--seed out of range " + Quoted(value) + ": milliseconds of the day, 0 to " +
                        std::to_string(kMillisecondsPerDay - 1);
@@ -77,13 +57,13 @@ std::string Apply(const FlagInfo& info, std::string_view value, RenderOptions& o
             return {};
         }
         case Flag::Ticks: {
-            const auto ticks = ParseDecimal(value, kMaxTicks);
+            const auto ticks = cli::ParseDecimal(value, 0, kMaxTicks);
             if (!ticks) return "malformed --ticks " + Quoted(value) + ": a whole number from 0 to " + std::to_string(kMaxTicks);
             options.ticks = *ticks;
             return {};
         }
         case Flag::Every: {
-            const auto every = ParseDecimal(value, kMaxAnimatedTicks);
+            const auto every = cli::ParseDecimal(value, 0, kMaxAnimatedTicks);
             if (!every || *every < 1)
                 return "malformed --every " + Quoted(value) + ": a whole number of ticks from 1 to " +
                        std::to_string(kMaxAnimatedTicks);
@@ -132,12 +112,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         const std::string_view arg = args[i];
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const FlagInfo* info = arg.starts_with("--") ? FindFlag(name) : nullptr;
+        const FlagInfo* info = arg.starts_with("--") ? cli::FindOption(kFlags, name) : nullptr;
         if (info == nullptr) {
             if (arg.starts_with("-")) return Failure("unknown flag " + Quoted(name));
             return Failure("unexpected argument " + Quoted(arg));
         }
-        if (!seen.insert(info->flag).second) return Failure("repeated flag " + Quoted(name));
+        if (!seen.insert(info->id).second) return Failure("repeated flag " + Quoted(name));
 
         std::string_view value;
         if (!info->takesValue) {

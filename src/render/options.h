@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/animation.h"
+
 namespace vermix::render {
 
 // The largest field side accepted. Both images of the field are held in
@@ -17,7 +19,6 @@ constexpr std::int64_t kMaxTicks = 2147483647;
 // An animation's frames are stamped in milliseconds of 32-bit signed range,
 // a saver tick lasting 40 ms; the last frame is held for --every ticks, so
 // the run and one more frame period must fit in that range.
-constexpr int kTickMilliseconds = 40;
 constexpr std::int64_t kMaxAnimatedTicks = 2147483647 / kTickMilliseconds;
 
 struct RenderOptions {

@@ -8,7 +8,7 @@
 
 #include "core/animation.h"
 #include "core/change_surface.h"
-#include "core/printable_text.h"
+#include "cli/printable_text.h"
 #include "output_files.h"
 #include "png_io.h"
 #include "state_json.h"
@@ -131,10 +131,7 @@ int Render(const RenderOptions& options, std::ostream& errors) {
     // The saver's creation: the first paint has shown the background, and
     // the clock answers the seed to both seedings.
     surface.ShowBackground();
-    SaverSettings settings;
-    settings.Desktop = !options.background.empty();
-    settings.Speed = options.turbo;
-    settings.Sound = options.sound;
+    const SaverSettings settings = SettingsFromFlags(!options.background.empty(), options.turbo, options.sound);
     FixedClock clock(options.seed);
     Animation animation;
     std::vector<int> sounds;

@@ -11,7 +11,7 @@ std::vector<Colour> FieldBackground(const Picture& screen, int fieldWidth, int f
 
     for (int y = 0; y < fieldHeight; ++y) {
         Colour* row = field.data() + static_cast<std::size_t>(y) * fieldWidth;
-        if (fieldWidth < kPreviewWidthLimit) {
+        if (IsPreviewWidth(fieldWidth)) {
             const auto sy = static_cast<int>((2LL * y + 1) * screen.height / (2LL * fieldHeight));
             for (int x = 0; x < fieldWidth; ++x) {
                 const auto sx = static_cast<int>((2LL * x + 1) * screen.width / (2LL * fieldWidth));

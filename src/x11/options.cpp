@@ -3,37 +3,72 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
-#include "core/printable_text.h"
+#include "core/animation.h"
+#include "cli/numbers.h"
+#include "cli/option_table.h"
+#include "cli/printable_text.h"
 
 namespace vermix::x11 {
 namespace {
 
-// Whole decimal number in [low, high], nothing else in the text.
-std::optional<long long> ParseInteger(const std::string& text, long long low, long long high) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    std::size_t i = 0;
-    if (text[0] == '-' || text[0] == '+') i = 1;
-    if (i == text.size()) return std::nullopt;
-    for (std::size_t j = i; j < text.size(); ++j) {
-        if (text[j] < '0' || text[j] > '9') return std::nullopt;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno == ERANGE || *end != '\0' || value < low || value > high) return std::nullopt;
-    return value;
-}
-
 // An argument in a message, in double quotes, on one line.
 std::string Quoted(const std::string& text) { return QuotedText(text, '"'); }
 
-// Digits only, into an int of at least `low`.
-std::optional<int> ParseDimension(const std::string& text, int low) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-    const auto value = ParseInteger(text, low, INT_MAX / 4);
-    if (!value) return std::nullopt;
-    return static_cast<int>(*value);
+// Window sizes and places: digits only, small enough that adding two of
+// them cannot overflow an int.
+constexpr int kMaxDimension = INT_MAX / 4;
+
+enum class Opt { Black, Turbo, Sound, Fps, Root, Fullscreen, Help, Version, Delay, Seed, Ticks, WindowId, Geometry, Display };
+
+constexpr cli::OptionSpec<Opt> kOptions[] = {
+    {"black", Opt::Black, false},       {"turbo", Opt::Turbo, false},         {"sound", Opt::Sound, false},
+    {"fps", Opt::Fps, false},           {"root", Opt::Root, false},           {"fullscreen", Opt::Fullscreen, false},
+    {"help", Opt::Help, false},         {"h", Opt::Help, false},              {"version", Opt::Version, false},
+    {"delay", Opt::Delay, true},        {"seed", Opt::Seed, true},            {"ticks", Opt::Ticks, true},
+    {"window-id", Opt::WindowId, true}, {"geometry", Opt::Geometry, true},    {"display", Opt::Display, true},
+};
+
+// Applies an option's value; returns what is wrong with it (after "bad
+// value ... for -opt"), empty when it is good.
+std::string ApplyValue(Opt id, const std::string& value, Options& o) {
+    switch (id) {
+        case Opt::Delay: {
+            // Up to ten seconds a tick; 0 runs as fast as the display allows.
+            const auto v = cli::ParseDecimal(value, 0, 10'000'000, cli::Sign::Allowed);
+            if (!v) return " (microseconds, 0 to 10000000)";
+            o.delayMicroseconds = static_cast<int>(*v);
+            return {};
+        }
+        case Opt::Seed: {
+            // The clock's range: milliseconds of a day.
+            const auto v = cli::ParseDecimal(value, 0, 86'399'999, cli::Sign::Allowed);
+            if (!v) return " (milliseconds of the day, 0 to 86399999)";
+            o.seed = static_cast<std::uint32_t>(*v);
+            return {};
+        }
+        case Opt::Ticks: {
+            const auto v = cli::ParseDecimal(value, 0, LLONG_MAX, cli::Sign::Allowed);
+            if (!v) return " (a number of ticks, 0 or more)";
+            o.ticks = *v;
+            return {};
+        }
+        case Opt::WindowId: {
+            const auto v = ParseWindowId(value);
+            if (!v) return " (a window id, hex 0x... or decimal)";
+            o.windowId = *v;
+            return {};
+        }
+        case Opt::Geometry: {
+            const auto v = ParseGeometry(value);
+            if (!v) return " (WIDTHxHEIGHT or WIDTHxHEIGHT+X+Y)";
+            o.geometry = *v;
+            return {};
+        }
+        case Opt::Display: o.display = value; return {};
+        default: return {};
+    }
 }
 
 }  // namespace
@@ -64,20 +99,18 @@ std::optional<Geometry> ParseGeometry(const std::string& text) {
     const auto x = text.find_first_of("xX");
     if (x == std::string::npos) return std::nullopt;
     const auto plus = text.find('+', x);
-    const std::string size = text.substr(0, plus);
-    const auto width = ParseDimension(size.substr(0, x), 1);
-    const auto height = ParseDimension(size.substr(x + 1), 1);
-    if (!width || !height) return std::nullopt;
-    g.width = *width;
-    g.height = *height;
+    const auto size = cli::ParseSize(text.substr(0, plus), kMaxDimension);
+    if (!size) return std::nullopt;
+    g.width = size->width;
+    g.height = size->height;
     if (plus != std::string::npos) {
         const auto second = text.find('+', plus + 1);
         if (second == std::string::npos) return std::nullopt;
-        const auto left = ParseDimension(text.substr(plus + 1, second - plus - 1), 0);
-        const auto top = ParseDimension(text.substr(second + 1), 0);
+        const auto left = cli::ParseDecimal(text.substr(plus + 1, second - plus - 1), 0, kMaxDimension);
+        const auto top = cli::ParseDecimal(text.substr(second + 1), 0, kMaxDimension);
         if (!left || !top) return std::nullopt;
-        g.x = *left;
-        g.y = *top;
+        g.x = static_cast<int>(*left);
+        g.y = static_cast<int>(*top);
     }
     return g;
 }
@@ -88,57 +121,31 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name.size() > 2 && name[0] == '-' && name[1] == '-') name = name.substr(1);
-        if (name.size() < 2 || name[0] != '-') {
+        const cli::OptionSpec<Opt>* spec =
+            name.size() >= 2 && name[0] == '-' ? cli::FindOption(kOptions, std::string_view(name).substr(1)) : nullptr;
+        if (spec == nullptr) {
             result.error = "unknown option " + Quoted(args[i]);
             return result;
         }
-        name = name.substr(1);
-
-        if (name == "black") { o.black = true; continue; }
-        if (name == "turbo") { o.turbo = true; continue; }
-        if (name == "sound") { o.sound = true; continue; }
-        if (name == "fps") { o.fps = true; continue; }
-        if (name == "root") { o.root = true; continue; }
-        if (name == "fullscreen") { o.fullscreen = true; continue; }
-        if (name == "help" || name == "h") { result.help = true; return result; }
-        if (name == "version") { result.version = true; return result; }
-
-        const bool takesValue = name == "delay" || name == "seed" || name == "ticks" ||
-                                name == "window-id" || name == "geometry" || name == "display";
-        if (!takesValue) {
-            result.error = "unknown option " + Quoted(args[i]);
-            return result;
+        switch (spec->id) {
+            case Opt::Black: o.black = true; continue;
+            case Opt::Turbo: o.turbo = true; continue;
+            case Opt::Sound: o.sound = true; continue;
+            case Opt::Fps: o.fps = true; continue;
+            case Opt::Root: o.root = true; continue;
+            case Opt::Fullscreen: o.fullscreen = true; continue;
+            case Opt::Help: result.help = true; return result;
+            case Opt::Version: result.version = true; return result;
+            default: break;
         }
         if (i + 1 >= args.size()) {
             result.error = "option " + Quoted(args[i]) + " needs a value";
             return result;
         }
         const std::string& value = args[++i];
-        const std::string bad = "bad value " + Quoted(value) + " for " + args[i - 1];
-        if (name == "delay") {
-            // Up to ten seconds a tick; 0 runs as fast as the display allows.
-            const auto v = ParseInteger(value, 0, 10'000'000);
-            if (!v) { result.error = bad + " (microseconds, 0 to 10000000)"; return result; }
-            o.delayMicroseconds = static_cast<int>(*v);
-        } else if (name == "seed") {
-            // The clock's range: milliseconds of a day.
-            const auto v = ParseInteger(value, 0, 86'399'999);
-            if (!v) { result.error = bad + " (milliseconds of the day, 0 to 86399999)"; return result; }
-            o.seed = static_cast<std::uint32_t>(*v);
-        } else if (name == "ticks") {
-            const auto v = ParseInteger(value, 0, LLONG_MAX);
-            if (!v) { result.error = bad + " (a number of ticks, 0 or more)"; return result; }
-            o.ticks = *v;
-        } else if (name == "window-id") {
-            const auto v = ParseWindowId(value);
-            if (!v) { result.error = bad + " (a window id, hex 0x... or decimal)"; return result; }
-            o.windowId = *v;
-        } else if (name == "geometry") {
-            const auto v = ParseGeometry(value);
-            if (!v) { result.error = bad + " (WIDTHxHEIGHT or WIDTHxHEIGHT+X+Y)"; return result; }
-            o.geometry = *v;
-        } else {
-            o.display = value;
+        if (const std::string why = ApplyValue(spec->id, value, o); !why.empty()) {
+            result.error = "bad value " + Quoted(value) + " for " + args[i - 1] + why;
+            return result;
         }
     }
     return result;
@@ -165,7 +172,7 @@ std::string UsageText(const std::string& programName) {
 
 int TickDelayMicroseconds(const Options& options, int fieldWidth) {
     if (options.delayMicroseconds) return *options.delayMicroseconds;
-    return fieldWidth < kPreviewWidthLimit ? kPreviewDelayMicroseconds : kNormalDelayMicroseconds;
+    return TickMilliseconds(IsPreviewWidth(fieldWidth)) * 1000;
 }
 
 }  // namespace vermix::x11

@@ -51,14 +51,14 @@ std::optional<unsigned long> ParseWindowId(const std::string& text);
 // "WxH" or "WxH+X+Y", width and height at least 1.
 std::optional<Geometry> ParseGeometry(const std::string& text);
 
-// Below this width a window is a preview: the whole screen is shrunk into it
-// and the animation ticks more slowly.
+// XScreenSaver does not say that a window is its settings dialog's preview;
+// below this width vermix takes it for one: the whole screen is shrunk into
+// it and the animation ticks at the preview's pace.
 constexpr int kPreviewWidthLimit = 320;
-constexpr int kNormalDelayMicroseconds = 40000;
-constexpr int kPreviewDelayMicroseconds = 70000;
+constexpr bool IsPreviewWidth(int fieldWidth) { return fieldWidth < kPreviewWidthLimit; }
 
 // The tick period for a field of the given width: the -delay given, else
-// 70 ms in a preview window and 40 ms otherwise.
+// the saver's period for a preview or a full field.
 int TickDelayMicroseconds(const Options& options, int fieldWidth);
 
 }  // namespace vermix::x11

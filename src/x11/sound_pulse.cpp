@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/colony.h"
+#include "core/animation.h"
 #include "embedded_sounds.h"
 #include "sound.h"
 #include "wav.h"

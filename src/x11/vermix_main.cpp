@@ -12,8 +12,9 @@
 #include "background.h"
 #include "core/animation.h"
 #include "core/change_surface.h"
-#include "core/input_rules.h"
-#include "core/printable_text.h"
+#include "core/system_clock.h"
+#include "saver/mouse_rule.h"
+#include "cli/printable_text.h"
 #include "options.h"
 #include "sound.h"
 #include "vermix_version.h"
@@ -24,15 +25,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The seed of a run without -seed: the UTC time of day in milliseconds.
-struct SystemClock final : Clock {
-    std::uint32_t MillisecondsOfDay() override {
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-        return static_cast<std::uint32_t>(ms % 86'400'000);
-    }
-};
-
 struct Vermix {
     Options options;
     HostPtr host;
@@ -41,7 +33,7 @@ struct Vermix {
     std::unique_ptr<ChangeTrackingSurface> surface;
     MouseTracker mouse;
     long long ticksDone = 0;
-    int delayMicroseconds = kNormalDelayMicroseconds;
+    int delayMicroseconds = kTickMilliseconds * 1000;
     SteadyClock::time_point nextTick;
     bool resizePending = false;
     // -fps: ticks counted over the current second.
@@ -66,10 +58,7 @@ void StartOver(Vermix& v) {
                         fitted ? 0 : WindowTop(host), v.options.black);
     v.surface = std::make_unique<ChangeTrackingSurface>(image, ImageFormat(host), std::move(background));
 
-    SaverSettings settings;
-    settings.Desktop = !v.options.black;
-    settings.Speed = v.options.turbo;
-    settings.Sound = v.options.sound;
+    const SaverSettings settings = SettingsFromFlags(!v.options.black, v.options.turbo, v.options.sound);
     v.animation = Animation{};
     SystemClock systemClock;
     FixedClock fixedClock(v.options.seed.value_or(0));

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "core/printable_text.h"
+#include "cli/printable_text.h"
 
 extern char** environ;
 

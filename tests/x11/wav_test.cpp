@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/colony.h"
+#include "core/animation.h"
 #include "embedded_sounds.h"
 
 namespace vermix::x11 {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/monitor_layout.h"
+#include "saver/monitor_layout.h"
 
 // The monitors to cover, the primary first (see SaverMonitors). On a system
 // without the multi-monitor functions (Windows 95, NT 4) the one screen.

@@ -22,7 +22,8 @@
 
 #include <vector>
 
-#include "core/input_rules.h"
+#include "saver/close_rules.h"
+#include "saver/mouse_rule.h"
 
 // The host's values. The window procedure is a plain function called by the
 // system, so they live in one process-wide place.

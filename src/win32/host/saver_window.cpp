@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/message_table.h"
 #include "host/saver_host.h"
 
 SaverHost& TheSaverHost() {
@@ -112,12 +113,7 @@ LRESULT OnCloseInput(HWND, WPARAM, LPARAM) {
     return 0;
 }
 
-struct Handler {
-    UINT message;
-    LRESULT (*handle)(HWND, WPARAM, LPARAM);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr MessageHandler<LRESULT> kHandlers[] = {
     {WM_CREATE, OnCreate},
     {WM_DESTROY, OnDestroy},
     {WM_SETCURSOR, OnSetCursor},
@@ -132,8 +128,6 @@ constexpr Handler kHandlers[] = {
 }  // namespace
 
 LRESULT CALLBACK DefaultSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    for (const Handler& handler : kHandlers) {
-        if (handler.message == message) return handler.handle(window, wParam, lParam);
-    }
+    if (const auto* handler = FindHandler(kHandlers, message)) return handler->handle(window, wParam, lParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }

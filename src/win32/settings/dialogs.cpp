@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/message_table.h"
 #include "settings/dialog_ids.h"
 
 namespace {
@@ -24,15 +25,17 @@ std::string NotSavedText() {
            vermix::kSettingsKey + ").\n\nYou can try OK again, or close the settings with Cancel without saving.";
 }
 
-// The dialog procedures' state, set by RunConfigure for the one modal run
-// (dialog procedures take no user pointer: the template is shown with an
-// initialisation parameter of 0).
+// What the settings dialog works on, for its one modal run: handed over as
+// the initialisation parameter and kept in the dialog's user data.
 struct ConfigureState {
     HINSTANCE instance = nullptr;
     vermix::SaverSettings* settings = nullptr;
     vermix::Registry* registry = nullptr;
 };
-ConfigureState g_configure;
+
+ConfigureState& StateOf(HWND dialog) {
+    return *reinterpret_cast<ConfigureState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
 
 bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
@@ -40,78 +43,101 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 // ------------------------------------------------------------- settings
 
-void OnSettingsInit(HWND dialog) {
-    const vermix::SaverSettings& s = *g_configure.settings;
+// Returns TRUE: the focus goes to the first tab stop.
+INT_PTR OnSettingsInit(HWND dialog, WPARAM, LPARAM lParam) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    const vermix::SaverSettings& s = *StateOf(dialog).settings;
     CheckDlgButton(dialog, s.Desktop ? IDC_DESKTOP : IDC_BLACK, BST_CHECKED);
     CheckDlgButton(dialog, s.Speed ? IDC_TURBO : IDC_NORMAL, BST_CHECKED);
     CheckDlgButton(dialog, s.Sound ? IDC_SOUND_ON : IDC_SOUND_OFF, BST_CHECKED);
+    return TRUE;
 }
 
 void OnSettingsOk(HWND dialog) {
-    vermix::SaverSettings& s = *g_configure.settings;
+    const ConfigureState& state = StateOf(dialog);
+    vermix::SaverSettings& s = *state.settings;
     s.Desktop = IsChecked(dialog, IDC_DESKTOP);
     s.Speed = IsChecked(dialog, IDC_TURBO);
     s.Sound = IsChecked(dialog, IDC_SOUND_ON);
-    if (!vermix::SaveSettings(*g_configure.registry, s)) {
+    if (!vermix::SaveSettings(*state.registry, s)) {
         MessageBoxA(dialog, NotSavedText().c_str(), kDialogTitle, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     EndDialog(dialog, IDOK);
 }
 
-void OnSettingsCommand(HWND dialog, int id) {
-    switch (id) {
+INT_PTR OnSettingsCommand(HWND dialog, WPARAM wParam, LPARAM) {
+    switch (LOWORD(wParam)) {
     case IDOK: OnSettingsOk(dialog); break;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;  // also Esc; nothing is saved
-    case IDC_ABOUT: DialogBoxParamA(g_configure.instance, "ABOUTBOX", dialog, AboutDialogProc, 0); break;
-    default: break;
-    }
-}
-
-// Returns TRUE for WM_INITDIALOG (focus to the first tab stop) and FALSE for
-// everything else, handled or not.
-INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG: OnSettingsInit(dialog); return TRUE;
-    case WM_COMMAND: OnSettingsCommand(dialog, LOWORD(wParam)); break;
-    // Closed from outside (Alt+F4, the task list): end the modal run as
-    // Cancel does, so that the owner gets its input back.
-    case WM_CLOSE: EndDialog(dialog, IDCANCEL); break;
-    case WM_DESTROY: PostQuitMessage(0); break;
+    case IDC_ABOUT: DialogBoxParamA(StateOf(dialog).instance, "ABOUTBOX", dialog, AboutDialogProc, 0); break;
     default: break;
     }
     return FALSE;
 }
 
+// Closed from outside (Alt+F4, the task list): end the modal run as Cancel
+// does, so that the owner gets its input back.
+INT_PTR OnCloseAsCancel(HWND dialog, WPARAM, LPARAM) {
+    EndDialog(dialog, IDCANCEL);
+    return FALSE;
+}
+
+INT_PTR OnSettingsDestroy(HWND, WPARAM, LPARAM) {
+    PostQuitMessage(0);
+    return FALSE;
+}
+
+// Every handler but WM_INITDIALOG's returns FALSE, handled or not.
+constexpr MessageHandler<INT_PTR> kSettingsHandlers[] = {
+    {WM_INITDIALOG, OnSettingsInit},
+    {WM_COMMAND, OnSettingsCommand},
+    {WM_CLOSE, OnCloseAsCancel},
+    {WM_DESTROY, OnSettingsDestroy},
+};
+
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* handler = FindHandler(kSettingsHandlers, message);
+    return handler != nullptr ? handler->handle(dialog, wParam, lParam) : FALSE;
+}
+
 // ---------------------------------------------------------------- about
 
-void OnAboutCommand(HWND dialog, int id) {
-    switch (id) {
+INT_PTR OnAboutInit(HWND, WPARAM, LPARAM) { return TRUE; }
+
+INT_PTR OnAboutCommand(HWND dialog, WPARAM wParam, LPARAM) {
+    switch (const int id = LOWORD(wParam)) {
     case IDOK:
     case IDCANCEL: EndDialog(dialog, id); break;
     case IDC_WEB: ShellExecuteA(dialog, nullptr, kWebAddress, nullptr, nullptr, SW_SHOWNORMAL); break;
     default: break;
     }
+    return FALSE;
 }
 
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG: return TRUE;
-    case WM_COMMAND: OnAboutCommand(dialog, LOWORD(wParam)); break;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) EndDialog(dialog, IDCANCEL);
-        break;
-    // As for the settings dialog: ending the modal run, not destroying the
-    // window under it, gives the settings dialog its input back.
-    case WM_CLOSE: EndDialog(dialog, IDCANCEL); break;
-    default: break;
-    }
+INT_PTR OnAboutSysCommand(HWND dialog, WPARAM wParam, LPARAM) {
+    if ((wParam & 0xFFF0) == SC_CLOSE) EndDialog(dialog, IDCANCEL);
     return FALSE;
+}
+
+// As for the settings dialog, WM_CLOSE ends the modal run rather than
+// destroying the window under it, which gives the settings dialog its input
+// back.
+constexpr MessageHandler<INT_PTR> kAboutHandlers[] = {
+    {WM_INITDIALOG, OnAboutInit},
+    {WM_COMMAND, OnAboutCommand},
+    {WM_SYSCOMMAND, OnAboutSysCommand},
+    {WM_CLOSE, OnCloseAsCancel},
+};
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* handler = FindHandler(kAboutHandlers, message);
+    return handler != nullptr ? handler->handle(dialog, wParam, lParam) : FALSE;
 }
 
 }  // namespace
 
 void RunConfigure(HINSTANCE instance, HWND owner, vermix::SaverSettings& settings, vermix::Registry& registry) {
-    g_configure = ConfigureState{instance, &settings, &registry};
-    DialogBoxParamA(instance, "SETTINGS", owner, SettingsDialogProc, 0);
+    ConfigureState state{instance, &settings, &registry};
+    DialogBoxParamA(instance, "SETTINGS", owner, SettingsDialogProc, reinterpret_cast<LPARAM>(&state));
 }

@@ -5,6 +5,6 @@
 #include <windows.h>
 
 #include "core/settings.h"
-#include "core/settings_store.h"
+#include "saver/settings_store.h"
 
 void RunConfigure(HINSTANCE instance, HWND owner, vermix::SaverSettings& settings, vermix::Registry& registry);

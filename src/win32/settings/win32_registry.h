@@ -1,7 +1,7 @@
 // The settings store's registry over the current user's Windows registry.
 #pragma once
 
-#include "core/settings_store.h"
+#include "saver/settings_store.h"
 
 namespace vermix {
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "vermix2001/back_buffer.h"
+#include "animation/back_buffer.h"
 
 namespace {
 

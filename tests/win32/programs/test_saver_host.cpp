@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/saver_host.h"
-#include "vermix2001/run_modes.h"
+#include "animation/run_modes.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (__argc < 3) return 2;

@@ -1,34 +1,14 @@
-// The rules by which input ends the saver: how far the mouse may drift, and
-// the close decision with its password check on the 95/98 family. Kept apart
-// from Windows so that they are tested natively; the saver supplies the
-// system calls through CloseSystem.
+// The close decision: once input asks the saver to go, whether it goes, with
+// the password check on the 95/98 family. Kept apart from Windows so that it
+// is tested natively; the saver supplies the system calls through
+// CloseSystem.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "settings_store.h"
 
 namespace vermix {
-
-// Moves of up to this many pixels on both axes from the start position are
-// jitter, not a user.
-constexpr std::int32_t kMouseTolerance = 4;
-
-struct MouseTracker {
-    bool firstMoveSeen = false;
-    // Screen position when the saver started or last asked for a password.
-    std::int32_t lastX = 0, lastY = 0;
-};
-
-// Forgets the first move and records the cursor position: at window
-// creation and after a password prompt.
-void ResetMouseTracker(MouseTracker& tracker, std::int32_t cursorX, std::int32_t cursorY);
-
-// A pointer move to (x, y), in the screen coordinates of the start position.
-// True when the move is large enough to close. The first move after a reset
-// is ignored whatever its size.
-bool PointerMoveAsksClose(MouseTracker& tracker, std::int32_t x, std::int32_t y);
 
 // A loaded password library (PASSWORD.CPL); destroying it frees it.
 struct PasswordLibrary {

@@ -1,4 +1,4 @@
-#include "core/monitor_layout.h"
+#include "saver/monitor_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings_store.h"
+#include "saver/settings_store.h"
 
 namespace vermix::testing {
 

@@ -1,4 +1,4 @@
-#include "vermix2001/back_buffer.h"
+#include "animation/back_buffer.h"
 
 #include <cstring>
 #include <new>

@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "core/animation.h"
+#include "host/message_table.h"
 #include "host/monitors.h"
 #include "host/saver_host.h"
-#include "vermix2001/back_buffer.h"
-#include "vermix2001/run_modes.h"
+#include "animation/back_buffer.h"
+#include "animation/run_modes.h"
 
 namespace {
 
 constexpr UINT_PTR kTimerId = 5;
-constexpr UINT kSaverPeriodMs = 40;
-constexpr UINT kPreviewPeriodMs = 70;
 constexpr UINT kSpiScreenSaverRunning = 97;  // SPI_SCREENSAVERRUNNING
 constexpr const char* kClassName = "screensaver";
 
@@ -83,7 +82,7 @@ LRESULT OnNcCreate(HWND window, WPARAM wParam, LPARAM lParam) {
 LRESULT OnCreate(HWND window, WPARAM wParam, LPARAM lParam) {
     AnimationWindow& state = *StateOf(window);
     StartField(window, state);
-    SetTimer(window, kTimerId, state.preview ? kPreviewPeriodMs : kSaverPeriodMs, nullptr);
+    SetTimer(window, kTimerId, static_cast<UINT>(vermix::TickMilliseconds(state.preview)), nullptr);
     return DefaultSaverProc(window, WM_CREATE, wParam, lParam);
 }
 
@@ -122,12 +121,7 @@ LRESULT OnDestroy(HWND window, WPARAM wParam, LPARAM lParam) {
     return DefaultSaverProc(window, WM_DESTROY, wParam, lParam);
 }
 
-struct Handler {
-    UINT message;
-    LRESULT (*handle)(HWND, WPARAM, LPARAM);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr MessageHandler<LRESULT> kHandlers[] = {
     {WM_CREATE, OnCreate},     {WM_ERASEBKGND, OnEraseBackground}, {WM_PAINT, OnPaint},
     {WM_TIMER, OnTimer},       {WM_DESTROY, OnDestroy},
 };
@@ -136,9 +130,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == WM_NCCREATE) return OnNcCreate(window, wParam, lParam);
     // Messages before WM_NCCREATE find no state: they are the host's.
     if (StateOf(window) != nullptr) {
-        for (const Handler& handler : kHandlers) {
-            if (handler.message == message) return handler.handle(window, wParam, lParam);
-        }
+        if (const auto* handler = FindHandler(kHandlers, message)) return handler->handle(window, wParam, lParam);
     }
     return DefaultSaverProc(window, message, wParam, lParam);
 }

@@ -1,6 +1,6 @@
 // The settings store against a registry that answers like RegQueryValueExA
 // (fake_registry.h), including one that refuses to be written.
-#include "core/settings_store.h"
+#include "saver/settings_store.h"
 
 #include <gtest/gtest.h>
 

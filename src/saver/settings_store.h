@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "settings.h"
+#include "core/settings.h"
 
 namespace vermix {
 

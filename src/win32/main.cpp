@@ -2,14 +2,14 @@
 // exactly one run-mode handler; when it returns the process ends.
 #include <windows.h>
 
-#include "core/command_line.h"
-#include "core/settings_store.h"
+#include "animation/run_modes.h"
+#include "core/system_clock.h"
 #include "host/change_password.h"
 #include "host/saver_host.h"
+#include "saver/command_line.h"
+#include "saver/settings_store.h"
 #include "settings/dialogs.h"
 #include "settings/win32_registry.h"
-#include "vermix2001/run_modes.h"
-#include "vermix2001/system_clock.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitSaverHost(instance);
@@ -28,7 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     vermix::Win32Registry registry;
     vermix::SaverSettings settings;
     vermix::LoadSettings(registry, settings);
-    SystemClock clock;
+    vermix::SystemClock clock;
 
     switch (startup.mode) {
         case vermix::RunMode::Configure:

@@ -1,0 +1,26 @@
+// The options a tool knows, as a table: a name, what it stands for and
+// whether a value follows. Each tool keeps its own table and applies the
+// values in one switch over the ids, so an option is added in two places
+// that sit side by side.
+#pragma once
+
+#include <string_view>
+
+namespace vermix::cli {
+
+template <typename Id>
+struct OptionSpec {
+    std::string_view name;
+    Id id;
+    bool takesValue;
+};
+
+// The entry for `name`, or null.
+template <typename Id, std::size_t N>
+constexpr const OptionSpec<Id>* FindOption(const OptionSpec<Id> (&table)[N], std::string_view name) {
+    for (const OptionSpec<Id>& spec : table)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+}  // namespace vermix::cli

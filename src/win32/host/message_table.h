@@ -1,0 +1,24 @@
+// Window and dialog procedures as tables of short handlers: each message the
+// procedure cares about names one function, and everything else goes to the
+// procedure's default (DefWindowProc, the host's, or a dialog's FALSE).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Result is LRESULT for a window procedure and INT_PTR for a dialog's.
+template <typename Result>
+struct MessageHandler {
+    UINT message;
+    Result (*handle)(HWND, WPARAM, LPARAM);
+};
+
+// The handler for `message` in `table`, or null.
+template <typename Result, std::size_t N>
+const MessageHandler<Result>* FindHandler(const MessageHandler<Result> (&table)[N], UINT message) {
+    for (const MessageHandler<Result>& handler : table) {
+        if (handler.message == message) return &handler;
+    }
+    return nullptr;
+}

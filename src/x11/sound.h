@@ -3,6 +3,8 @@
 // PulseAudio because every desktop that runs XScreenSaver has it or a
 // compatible server (PipeWire answers the same protocol), its simple API is
 // a blocking write loop with no main loop to drive, and Debian keeps it well.
+// Built without PulseAudio, the player is one that never opens
+// (sound_silent.cpp), and -sound runs silently.
 #pragma once
 
 #include <memory>

@@ -13,7 +13,7 @@ bash scripts/install-deps.sh
 
 echo "== sanitizer build (unit tests)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVERMIX_SANITIZE=ON -DVERMIX_WINDOWS=OFF >/dev/null
-cmake --build build/asan -j "$jobs"
+cmake --build build/asan --target unit_tests -j "$jobs"
 (cd build/asan && ctest -L unit --output-on-failure -j "$jobs")
 
 echo "== fuzz build (every input the programs read, a few seconds each)"

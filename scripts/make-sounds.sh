@@ -1,38 +1,53 @@
 #!/usr/bin/env bash
 # Synthesises the saver's three looping sounds with sox: short wet, organic
-# noises (squelch, gurgle, slow bubbling). Each is PCM, mono, 11025 Hz,
-# 8-bit unsigned, with an exact number of samples (= data bytes), because the
-# loop length is part of how they sound together with the animation.
+# noises (squelch, gurgle, slow bubbling). Their format and exact number of
+# samples (= data bytes: the loop length is part of how they sound together
+# with the animation) come from assets/sounds/sounds.json, which the tests
+# of both front ends read too.
 # Usage: scripts/make-sounds.sh [output directory]   (default assets/sounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-assets/sounds}
+facts=assets/sounds/sounds.json
 mkdir -p "$out"
 
-format=(-R -r 11025 -c 1 -b 8 -e unsigned-integer)
+read -r rate channels bits n701 n702 n703 < <(python3 - "$facts" <<'PY'
+import json, sys
+facts = json.load(open(sys.argv[1]))
+f = facts["format"]
+assert f["encoding"] == "PCM" and f["bits_per_sample"] == 8, f
+samples = {s["number"]: s["samples"] for s in facts["sounds"]}
+print(f["sample_rate"], f["channels"], f["bits_per_sample"], samples[701], samples[702], samples[703])
+PY
+)
+format=(-R -r "$rate" -c "$channels" -b "$bits" -e unsigned-integer)
 
 # 701: a short squelch, a falling low tone under filtered brown noise.
 sox "${format[@]}" -n "$out/sound701.wav" \
-  synth 7408s brownnoise synth 7408s sine amod 18 synth 7408s sine fmod 220-70 \
-  lowpass 900 tremolo 11 60 fade q 0.03 7408s 0.12 norm -3 trim 0 7408s
+  synth ${n701}s brownnoise synth ${n701}s sine amod 18 synth ${n701}s sine fmod 220-70 \
+  lowpass 900 tremolo 11 60 fade q 0.03 ${n701}s 0.12 norm -3 trim 0 ${n701}s
 
 # 702: a gurgle, pink noise in a wobbling band with a slow pulse.
 sox "${format[@]}" -n "$out/sound702.wav" \
-  synth 19584s pinknoise synth 19584s sine amod 4 \
+  synth ${n702}s pinknoise synth ${n702}s sine amod 4 \
   bandpass 380 300h tremolo 7 70 chorus 0.6 0.8 40 0.4 0.3 2 -t \
-  fade q 0.05 19584s 0.05 norm -4 trim 0 19584s
+  fade q 0.05 ${n702}s 0.05 norm -4 trim 0 ${n702}s
 
 # 703: slow bubbling, rising tone blips over a soft rumble.
 sox "${format[@]}" -n "$out/sound703.wav" \
-  synth 19968s sine 140-420 synth 19968s square amod 5 \
-  synth 19968s brownnoise mix lowpass 1200 tremolo 3 40 \
-  fade q 0.05 19968s 0.05 norm -5 trim 0 19968s
+  synth ${n703}s sine 140-420 synth ${n703}s square amod 5 \
+  synth ${n703}s brownnoise mix lowpass 1200 tremolo 3 40 \
+  fade q 0.05 ${n703}s 0.05 norm -5 trim 0 ${n703}s
 
-# Check the data chunk sizes exactly.
-python3 - "$out" <<'PY'
-import struct, sys
-want = {"sound701.wav": 7408, "sound702.wav": 19584, "sound703.wav": 19968}
-for name, size in want.items():
+# Check the format and the data chunk sizes exactly.
+python3 - "$out" "$facts" <<'PY'
+import json, struct, sys
+facts = json.load(open(sys.argv[2]))
+f = facts["format"]
+frame = f["channels"] * f["bits_per_sample"] // 8
+want_fmt = (1, f["channels"], f["sample_rate"], f["sample_rate"] * frame, frame, f["bits_per_sample"])
+for sound in facts["sounds"]:
+    name, size = sound["file"], sound["samples"] * frame
     raw = open(f"{sys.argv[1]}/{name}", "rb").read()
     assert raw[:4] == b"RIFF" and raw[8:12] == b"WAVE", name
     pos, fmt, data = 12, None, None
@@ -43,7 +58,7 @@ for name, size in want.items():
         elif cid == b"data":
             data = length
         pos += 8 + length + (length & 1)
-    assert fmt == (1, 1, 11025, 11025, 1, 8), (name, fmt)
+    assert fmt == want_fmt, (name, fmt, want_fmt)
     assert data == size, (name, data, size)
-    print(f"{name}: PCM mono 11025 Hz 8-bit, {data} data bytes")
+    print(f"{name}: {fmt}, {data} data bytes")
 PY

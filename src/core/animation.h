@@ -8,19 +8,6 @@
 
 namespace vermix {
 
-// The sounds a front end may be asked to loop, by resource number: 701 to
-// 703. Windows finds them among the saver's resources; vermix carries the
-// same three files.
-constexpr int kFirstSound = 701;
-constexpr int kSoundCount = 3;
-
-// A timer tick lasts this long while the saver runs, and longer in a
-// preview, whose small picture needs no more and whose host (the display
-// settings) should stay responsive.
-constexpr int kTickMilliseconds = 40;
-constexpr int kPreviewTickMilliseconds = 70;
-constexpr int TickMilliseconds(bool preview) { return preview ? kPreviewTickMilliseconds : kTickMilliseconds; }
-
 // At window creation, after the background is captured: seeds the random
 // source and sets up the colony. Returns the sound to start, or 0.
 int StartAnimation(Animation& animation, std::int32_t fieldWidth, std::int32_t fieldHeight,
@@ -35,5 +22,18 @@ int TickAnimation(Animation& animation, PixelSurface& surface);
 void ReleaseAnimation(Animation& animation);
 
 inline bool IsAnimationReleased(const Animation& animation) { return animation.Texture == nullptr; }
+
+// The sounds a front end may be asked to loop, by resource number: 701 to
+// 703. Windows finds them among the saver's resources; vermix carries the
+// same three files.
+constexpr int kFirstSound = 701;
+constexpr int kSoundCount = 3;
+
+// A timer tick lasts this long while the saver runs, and longer in a
+// preview, whose small picture needs no more and whose host (the display
+// settings) should stay responsive.
+constexpr int kTickMilliseconds = 40;
+constexpr int kPreviewTickMilliseconds = 70;
+constexpr int TickMilliseconds(bool preview) { return preview ? kPreviewTickMilliseconds : kTickMilliseconds; }
 
 }  // namespace vermix

@@ -32,14 +32,12 @@ std::uint8_t Widen(std::uint32_t value, const ChannelLayout& c) {
 }  // namespace
 
 PixelPacker::PixelPacker(const PixelFormat& format)
-    : red(LayoutOf(format.redMask)), green(LayoutOf(format.greenMask)), blue(LayoutOf(format.blueMask)) {}
+    : red(LayoutOf(format.redMask)),
+      green(LayoutOf(format.greenMask)),
+      blue(LayoutOf(format.blueMask)),
+      eightBitChannels(red.bits == 8 && green.bits == 8 && blue.bits == 8) {}
 
-std::uint32_t PixelPacker::Pack(Colour colour) const {
-    if (red.bits == 8 && green.bits == 8 && blue.bits == 8) {
-        return (static_cast<std::uint32_t>(RedOf(colour)) << red.shift) |
-               (static_cast<std::uint32_t>(GreenOf(colour)) << green.shift) |
-               (static_cast<std::uint32_t>(BlueOf(colour)) << blue.shift);
-    }
+std::uint32_t PixelPacker::PackNarrowed(Colour colour) const {
     std::uint32_t pixel = 0;
     if (red.bits) pixel |= Narrow(RedOf(colour), red) << red.shift;
     if (green.bits) pixel |= Narrow(GreenOf(colour), green) << green.shift;

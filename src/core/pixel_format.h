@@ -26,9 +26,20 @@ struct ChannelLayout {
 // Converts between Windows colour values and pixels of one format.
 struct PixelPacker {
     explicit PixelPacker(const PixelFormat& format);
-    std::uint32_t Pack(Colour colour) const;
+    // Inline: the step packs every pixel it writes, and nearly every
+    // display has 8-bit channels.
+    std::uint32_t Pack(Colour colour) const {
+        if (!eightBitChannels) return PackNarrowed(colour);
+        return (static_cast<std::uint32_t>(RedOf(colour)) << red.shift) |
+               (static_cast<std::uint32_t>(GreenOf(colour)) << green.shift) |
+               (static_cast<std::uint32_t>(BlueOf(colour)) << blue.shift);
+    }
     Colour Unpack(std::uint32_t pixel) const;
     ChannelLayout red, green, blue;
+    bool eightBitChannels;
+
+private:
+    std::uint32_t PackNarrowed(Colour colour) const;
 };
 
 struct Rect {

@@ -17,7 +17,7 @@ constexpr int kLastFleshCrawler = 255;
 constexpr std::uint32_t kGrowthChance = 500;
 constexpr std::uint32_t kRecruitChance = 64;
 
-constexpr std::array<Colour, 256> MakeTrackColours() {
+std::array<Colour, 256> MakeTrackColours() {
     std::array<Colour, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const PaletteEntry& entry = TheFleshPalette()[i];
@@ -26,8 +26,11 @@ constexpr std::array<Colour, 256> MakeTrackColours() {
     return colours;
 }
 
+// Made before main from the palette, which is a constant: a static inside
+// TextureColour would be checked at every tail pixel.
+const std::array<Colour, 256> kTrackColours = MakeTrackColours();
+
 Colour TextureColour(const Animation& animation, int x, int y) {
-    static const std::array<Colour, 256> kTrackColours = MakeTrackColours();
     return kTrackColours[animation.TrackIndex[TrackIndexOf(animation, x, y)]];
 }
 

@@ -48,21 +48,23 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// libpng could not make its structures; always false.
+bool OutOfMemory(ErrorSink& sink) {
+    std::snprintf(sink.message, sizeof sink.message, "out of memory");
+    return false;
+}
+
 // Everything between setjmp and the end of this function is plain data or
 // libpng calls, so a long jump from libpng skips no destructor; the image is
 // owned by the caller.
 bool DecodeRgb(std::FILE* file, RgbImage& image, int expectWidth, int expectHeight, ErrorSink& sink,
                bool& wrongSize) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
-    if (png == nullptr) {
-        std::snprintf(sink.message, sizeof sink.message, "out of memory");
-        return false;
-    }
+    if (png == nullptr) return OutOfMemory(sink);
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(sink.message, sizeof sink.message, "out of memory");
-        return false;
+        return OutOfMemory(sink);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -105,15 +107,11 @@ bool EncodeRows(std::FILE* file, int width, int height, PngKind kind,
                 const std::function<void(int y, std::uint8_t* row)>& fillRow, std::vector<std::uint8_t>& row,
                 ErrorSink& sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
-    if (png == nullptr) {
-        std::snprintf(sink.message, sizeof sink.message, "out of memory");
-        return false;
-    }
+    if (png == nullptr) return OutOfMemory(sink);
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::snprintf(sink.message, sizeof sink.message, "out of memory");
-        return false;
+        return OutOfMemory(sink);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);

@@ -17,13 +17,12 @@
 #include "cli/printable_text.h"
 #include "options.h"
 #include "sound.h"
+#include "tick_pacing.h"
 #include "vermix_version.h"
 #include "x11_host.h"
 
 namespace vermix::x11 {
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 struct Vermix {
     Options options;
@@ -138,11 +137,7 @@ int Run(Vermix& v) {
         }
         if (Drawing(v) && SteadyClock::now() >= v.nextTick) {
             Tick(v);
-            v.nextTick += std::chrono::microseconds(v.delayMicroseconds);
-            // After a stall (a slow server, a suspended process) carry on
-            // at the normal pace instead of catching up in a burst.
-            const auto now = SteadyClock::now();
-            if (v.nextTick < now) v.nextTick = now;
+            v.nextTick = NextTickDue(v.nextTick, std::chrono::microseconds(v.delayMicroseconds), SteadyClock::now());
         }
     }
 }

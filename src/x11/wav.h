@@ -9,10 +9,9 @@
 
 namespace vermix::x11 {
 
+// The format as the file states it, and the sample bytes of its data chunk.
 struct WavSound {
-    int channels = 0;
-    int sampleRate = 0;
-    int bitsPerSample = 0;
+    int channels = 0, sampleRate = 0, bitsPerSample = 0;
     std::vector<std::uint8_t> samples;
 };
 

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "cli/printable_text.h"
+#include "image_area.h"
 
 extern char** environ;
 
@@ -398,14 +399,11 @@ PixelBuffer CreateImage(X11Host& host) {
 }
 
 void Present(X11Host& host, const std::vector<Rect>& rects) {
-    for (Rect r : rects) {
-        // Areas are clipped to the image: an exposure may reach past it.
+    for (const Rect& area : rects) {
         if (!host.image) return;
-        r.width = std::min(r.x + r.width, host.image->width) - std::max(r.x, 0);
-        r.height = std::min(r.y + r.height, host.image->height) - std::max(r.y, 0);
-        r.x = std::max(r.x, 0);
-        r.y = std::max(r.y, 0);
-        if (r.width <= 0 || r.height <= 0) continue;
+        const std::optional<Rect> clipped = ClipToImage(area, host.image->width, host.image->height);
+        if (!clipped) continue;
+        const Rect& r = *clipped;
         if (host.shm) {
             XShmPutImage(host.display, host.window, host.gc, host.image, r.x, r.y, r.x, r.y,
                          static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), False);

@@ -42,22 +42,25 @@ TEST(TickAnimation, TurboIsFourSteps) {
     EXPECT_EQ(turbo.Visible(), normal.Visible());
 }
 
+// Which sounds a run asks for, at which ticks and how that draw sits among
+// the crawlers' draws are fixed by the golden render with Sound (its state
+// file lists the sounds, and its picture and random state move with any
+// extra or missing draw). Here what every run must show.
 TEST(TickAnimation, WithSoundSometimesPicksANewOne) {
     Session sound(160, 120, With(false, true));
-    Session silent(160, 120, With(false, false));
-    silent.animation.random = sound.animation.random;  // the first sound's draw aside, the same
-    std::set<int> changes;
+    std::set<int> picked;
+    int changes = 0;
     for (int tick = 0; tick < 300; ++tick) {
-        const int picked = TickAnimation(sound.animation, sound.surface);
-        TickAnimation(silent.animation, silent.surface);
-        RandomSource& replica = silent.animation.random;
-        const int expected = Random(replica, 10) == 0 ? 701 + static_cast<int>(Random(replica, 3)) : 0;
-        ASSERT_EQ(picked, expected) << "tick " << tick;
-        ASSERT_EQ(sound.animation.random.state, replica.state);
-        if (picked != 0) changes.insert(picked);
+        const int number = TickAnimation(sound.animation, sound.surface);
+        if (number == 0) continue;
+        ASSERT_GE(number, 701) << "tick " << tick;
+        ASSERT_LE(number, 703) << "tick " << tick;
+        picked.insert(number);
+        ++changes;
     }
-    EXPECT_EQ(changes, (std::set<int>{701, 702, 703}));
-    EXPECT_EQ(sound.Visible(), silent.Visible()) << "sound does not change the picture";
+    EXPECT_EQ(picked, (std::set<int>{701, 702, 703}));
+    EXPECT_GE(changes, 15) << "about one tick in ten";
+    EXPECT_LE(changes, 50) << "about one tick in ten";
 }
 
 TEST(TickAnimation, DoesNothingBeforeTheStartOrAfterTheRelease) {

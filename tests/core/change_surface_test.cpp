@@ -32,29 +32,17 @@ struct Fixture {
     std::unique_ptr<ChangeTrackingSurface> surface;
 };
 
-TEST(ChangeTrackingSurface, ShowsTheBackgroundAndReadsItBack) {
+// What every surface does (background, writes, the outside) is checked
+// over each front end's surface in surface_contract_test.cpp; here what
+// only the change tracking adds.
+TEST(ChangeTrackingSurface, TheFirstPaintAndOutsideWritesAreNoChanges) {
     Fixture f(40, 30);
     EXPECT_EQ(f.At(5, 7), 0x00050702u);  // x=5 red, y=7 green, 5^7=2 blue, in 0x00RRGGBB
-    EXPECT_EQ(f.surface->ReadBackground(5, 7), Rgb(5, 7, 2));
-    EXPECT_EQ(f.At(39, 29), 0x00271D3Au);
-    EXPECT_TRUE(f.surface->TakeChanges().empty());  // the first paint is presented whole, not as changes
-}
-
-TEST(ChangeTrackingSurface, OutsideWritesAreDroppedAndReadsInvalid) {
-    Fixture f(40, 30);
-    const auto before = f.pixels;
+    EXPECT_TRUE(f.surface->TakeChanges().empty()) << "the first paint is presented whole, not as changes";
     for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {40, 0}, {0, 30}, {40, 30}, {0, 31}}) {
         f.surface->WritePixel(x, y, Rgb(255, 255, 255));
-        EXPECT_EQ(f.surface->ReadBackground(x, y), kInvalidColour) << x << "," << y;
     }
-    EXPECT_EQ(f.pixels, before);  // the padding past each row's end is untouched too
     EXPECT_TRUE(f.surface->TakeChanges().empty());
-}
-
-TEST(ChangeTrackingSurface, TheFlagOfPaletteColoursDoesNotReachThePixel) {
-    Fixture f(8, 8);
-    f.surface->WritePixel(1, 1, kBodyCream);
-    EXPECT_EQ(f.At(1, 1), 0x00FFF0C0u);
 }
 
 TEST(ChangeTrackingSurface, ChangesInOneTileGoOutAsTheirBoundingBox) {

@@ -80,24 +80,35 @@ TEST(InitColony, EveryCrawlerStartsCurledUpAtTheCentre) {
     }
 }
 
-TEST(InitColony, DrawsDirectionsThenReseedsForTheTextureThenPicksASound) {
+// A worked example, the values taken from a known-good run: a 64 x 48 field
+// (a 32 x 32 grid) from seed 1234567. The directions are the first draws;
+// the texture comes from the clock alone; the sound is drawn last, so Sound
+// changes nothing but the state after it.
+TEST(InitColony, WorkedExampleWithAndWithoutSound) {
+    const std::uint8_t directions[] = {6, 4, 5, 1, 1, 1, 8, 1};
+    struct Cell {
+        int x, y, index;
+    };
+    const Cell cells[] = {{0, 0, 181}, {31, 0, 155}, {0, 31, 167}, {31, 31, 149}, {10, 20, 206}, {17, 5, 167}};
+    const std::uint32_t silentState = 1548228347u;
     for (bool sound : {false, true}) {
-        const Started started(640, 480, sound, 1234567);
-        RandomSource replica{1234567};
-        for (const CrawlerRecord& crawler : started.animation.Crawlers) {
-            ASSERT_EQ(crawler.Direction, Random(replica, 8) + 1);
-        }
-        // The texture reseeds from the same clock: its draws follow from it.
-        FixedClock clock(1234567);
-        const auto texture = BuildTexture(replica, clock, 320, 256);
-        EXPECT_EQ(texture->cells, started.animation.Texture->cells);
+        const Started started(64, 48, sound, 1234567);
+        const Animation& a = started.animation;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(a.Crawlers[i].Direction, directions[i]) << "crawler " << i;
+        EXPECT_EQ(a.Crawlers[511].Direction, 8);
+        for (const Cell& c : cells) EXPECT_EQ(a.Texture->at(c.x, c.y), c.index) << c.x << "," << c.y;
         if (sound) {
-            EXPECT_EQ(started.firstSound, 701 + static_cast<int>(Random(replica, 3)));
+            EXPECT_EQ(started.firstSound, 702);
+            EXPECT_EQ(a.random.state, testing::StateAfter(silentState, {3})) << "one draw more, after the texture";
         } else {
             EXPECT_EQ(started.firstSound, 0);
+            EXPECT_EQ(a.random.state, silentState);
         }
-        EXPECT_EQ(started.animation.random.state, replica.state);
     }
+    // Whatever the draws before it, the texture is that of the clock.
+    FixedClock clock(1234567);
+    RandomSource elsewhere{0xDEADBEEF};
+    EXPECT_EQ(BuildTexture(elsewhere, clock, 32, 32)->cells, Started(64, 48, false, 1234567).animation.Texture->cells);
 }
 
 TEST(InitColony, FirstSoundCoversAllThree) {

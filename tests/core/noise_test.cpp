@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -148,9 +149,13 @@ TEST(GenerateNoise, EmptyAreasKeepTheirLatticeHeights) {
     EXPECT_EQ(column.grid.at(0, 1), RoundHalfEven(0.5 * top + 0.5 * middle));
     EXPECT_EQ(column.grid.at(1, 0), 0) << "outside the area";
 
+    // An area of one cell: one lattice height per octave, summed there (the
+    // sum from a known-good run), and nothing anywhere else.
     const Noise nothing(8, 1, 6, 0, 0);
-    EXPECT_GE(nothing.grid.at(0, 0), 0);
-    EXPECT_LE(nothing.grid.at(0, 0), 5115);
+    EXPECT_EQ(nothing.random.state, testing::StateAfter(8, {16, 32, 64, 128, 256, 512}));
+    EXPECT_EQ(nothing.grid.at(0, 0), 3739);
+    EXPECT_EQ(std::count(nothing.grid.cells.begin(), nothing.grid.cells.end(), 0),
+              static_cast<std::ptrdiff_t>(nothing.grid.cells.size()) - 1);
 }
 
 }  // namespace

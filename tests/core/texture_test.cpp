@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
-#include "core/noise.h"
 #include "test_support.h"
 
 namespace vermix {
@@ -43,28 +43,31 @@ struct Built {
     std::unique_ptr<TextureGrid> grid;
 };
 
-TEST(BuildTexture, ShadesTheNoiseOfItsOwnSeed) {
-    // Recompute from the noise: the highest cell, then each shade.
-    const int W = 96, H = 64;
-    const Built built(4242, W, H);
-    RandomSource random{4242};
-    TextureGrid noise;
-    GenerateNoise(random, 1, 6, W, H, noise);
-    EXPECT_EQ(built.random.state, random.state) << "seeded from the clock, then the noise draws only";
-
-    std::int32_t max = 0;
-    for (int x = 0; x < W; ++x)
-        for (int y = 0; y < H; ++y) max = std::max(max, noise.at(x, y));
-    std::set<std::int32_t> shades;
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y) {
-            const std::int32_t expected =
-                ShadeCell(noise.at(x, y), noise.at(x + 1, y), noise.at(x, y + 1), noise.at(x + 1, y + 1), max);
-            ASSERT_EQ(built.grid->at(x, y), expected) << x << "," << y;
-            shades.insert(expected);
-        }
+// A worked example, the values taken from a known-good run: 96 x 64 from
+// seed 4242. The corners read the noise's extra column and row; the golden
+// renders' texture files fix whole textures of other sizes.
+TEST(BuildTexture, WorkedExampleOfItsOwnSeed) {
+    const Built built(4242, 96, 64);
+    struct Cell {
+        int x, y, index;
+    };
+    for (const Cell& c : {Cell{0, 0, 177}, Cell{95, 0, 187}, Cell{0, 63, 183}, Cell{95, 63, 195}, Cell{40, 30, 183},
+                          Cell{70, 12, 189}}) {
+        EXPECT_EQ(built.grid->at(c.x, c.y), c.index) << c.x << "," << c.y;
     }
+    EXPECT_EQ(built.random.state, 2299866478u) << "seeded from the clock, then the noise draws only";
+
+    std::set<std::int32_t> shades;
+    for (int x = 0; x < 96; ++x)
+        for (int y = 0; y < 64; ++y) shades.insert(built.grid->at(x, y));
+    EXPECT_EQ(*shades.begin(), 0);
+    EXPECT_EQ(*shades.rbegin(), 255);
     EXPECT_GT(shades.size(), 50u) << "a relief, not a flat field";
+
+    // The state the source had before does not matter: the clock reseeds it.
+    FixedClock clock(4242);
+    RandomSource other{1};
+    EXPECT_EQ(BuildTexture(other, clock, 96, 64)->cells, built.grid->cells);
 }
 
 TEST(BuildTexture, ClampsToTheLargestGrid) {
@@ -79,10 +82,32 @@ TEST(BuildTexture, ClampsToTheLargestGrid) {
     }
 }
 
+// No cell to shade, so no division by a maximum of 0. The noise still
+// covers its one column or row (x = 0 to W, y = 0 to H) and those cells keep
+// their heights, which reach above any shade; no other cell is touched.
 TEST(BuildTexture, EmptySizesShadeNothing) {
-    for (const auto& [w, h] : {std::pair{0, 0}, std::pair{0, 300}, std::pair{300, 0}, std::pair{-5, -5}}) {
-        const Built built(1, w, h);
-        ASSERT_NE(built.grid, nullptr);
+    struct Case {
+        int width, height;
+        int lastX, lastY;  // the noise's area; -1 for none
+    };
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{0, 300, 0, 300}, Case{300, 0, 300, 0}, Case{-5, -5, -1, -1}}) {
+        const Built built(1, c.width, c.height);
+        std::int32_t highest = 0;
+        for (int x = 0; x < kGridColumns; ++x) {
+            for (int y = 0; y < kGridRows; ++y) {
+                const std::int32_t v = built.grid->at(x, y);
+                if (x <= c.lastX && y <= c.lastY) {
+                    ASSERT_GE(v, 0);
+                    ASSERT_LE(v, 5115);
+                    highest = std::max(highest, v);
+                } else {
+                    ASSERT_EQ(v, 0) << c.width << "x" << c.height << " at " << x << "," << y;
+                }
+            }
+        }
+        if (c.lastX >= 0) {
+            EXPECT_GT(highest, 255) << c.width << "x" << c.height << ": heights, not shades";
+        }
     }
 }
 

@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
 """Checks the saver's three looping sounds as they sit in the executable:
-WAVE resources 701, 702 and 703 (language 1043), each PCM, mono, 11025 Hz,
-8-bit, of 7408, 19584 and 19968 data bytes.
+WAVE resources (language 1043) in the format and of the lengths that
+assets/sounds/sounds.json gives.
 
-Usage: check_sounds.py FILE.scr
+Usage: check_sounds.py FILE.scr SOUNDS.json
 """
+import json
 import struct
 import subprocess
 import sys
-
-SOUNDS = {701: 7408, 702: 19584, 703: 19968}
 
 
 def chunks(riff):
@@ -21,9 +20,14 @@ def chunks(riff):
 
 
 def main():
-    path = sys.argv[1]
+    path, facts = sys.argv[1], json.load(open(sys.argv[2]))
+    f = facts["format"]
+    check(f["encoding"] == "PCM", f"no check for {f['encoding']}")
+    frame = f["channels"] * f["bits_per_sample"] // 8
+    want_fmt = (1, f["channels"], f["sample_rate"], f["sample_rate"] * frame, frame, f["bits_per_sample"])
     failed = False
-    for number, size in SOUNDS.items():
+    for sound in facts["sounds"]:
+        number, size = sound["number"], sound["samples"] * frame
         riff = subprocess.run(["wrestool", "-x", "--raw", "--type=WAVE", f"--name={number}", "--language=1043", path],
                               capture_output=True, check=True).stdout
         problems = []
@@ -32,13 +36,18 @@ def main():
         else:
             found = dict(chunks(riff))
             fmt = struct.unpack("<HHIIHH", found.get(b"fmt ", b"\0" * 16)[:16])
-            if fmt != (1, 1, 11025, 11025, 1, 8):
-                problems.append(f"format {fmt} is not PCM mono 11025 Hz 8-bit")
+            if fmt != want_fmt:
+                problems.append(f"format {fmt}, not {want_fmt}")
             if len(found.get(b"data", b"")) != size:
                 problems.append(f"{len(found.get(b'data', b''))} data bytes, not {size}")
         print(f"{path}: WAVE {number}: {'; '.join(problems) or 'ok'}")
         failed = failed or bool(problems)
     return 1 if failed else 0
+
+
+def check(condition, message):
+    if not condition:
+        sys.exit(f"check_sounds.py: {message}")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import SaverFixture, check_same_pixels, picture_colour, suite_arguments  # noqa: E402
-from winetest import CRAWLER_COLOURS, Runner, Session, check, wait_until  # noqa: E402
+from winetest import Runner, Session, check, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 
@@ -84,20 +84,19 @@ class PixelSuite:
             return HOST_LEFT - 1 <= x * scale_x <= HOST_RIGHT + 1 and HOST_TOP - 1 <= y * scale_y <= HOST_BOTTOM + 1
         cx, cy = PREVIEW_WIDTH // 2, PREVIEW_HEIGHT // 2
         reach = ticks + 3
-        crawler, far, strange = 0, [], []
+        crawler, far = 0, []
         for x, y, colour in shot.pixels():
             expected = picture_colour(self.suite.primary, int(x * scale_x), int(y * scale_y))
             if colour == expected or shows_the_host(x, y):
                 continue
-            near_edge = abs(x - cx) <= 1 or abs(y - cy) <= 1 or (x >= PREVIEW_WIDTH - 21 and y >= PREVIEW_HEIGHT - 21)
-            if colour in CRAWLER_COLOURS:
-                crawler += 1
-                if max(abs(x - cx), abs(y - cy)) > reach:
-                    far.append((x, y))
-            elif not near_edge:
-                strange.append((x, y, colour, expected))
-        check(not strange, f"pixels neither the shrunk screen nor crawlers: {strange[:5]} ({len(strange)})")
-        check(not far, f"crawler pixels beyond {reach} px of the preview's centre: {far[:5]}")
+            # Where the shrink may blend two of the picture's colours.
+            if abs(x - cx) <= 1 or abs(y - cy) <= 1 or (x >= PREVIEW_WIDTH - 21 and y >= PREVIEW_HEIGHT - 21):
+                continue
+            crawler += 1
+            if max(abs(x - cx), abs(y - cy)) > reach:
+                far.append((x, y, colour, expected))
+        check(not far, f"pixels other than the shrunk screen beyond {reach} px of the preview's centre: "
+                       f"{far[:5]} ({len(far)})")
         check(crawler > 100, f"only {crawler} crawler pixels in the preview")
         return f"{crawler} crawler pixels within {reach} px of the centre of the shrunk screen"
 

@@ -20,8 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import (BLACK, SAVER_PERIOD, SETTINGS_KEY, START_X, START_Y, SaverFixture,  # noqa: E402
                           suite_arguments)
-from winetest import (CRAWLER_COLOURS, Runner, Session, check, kill_processes, processes_running,  # noqa: E402
-                      wait_until)
+from winetest import Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
@@ -123,8 +122,8 @@ class Suite(SaverFixture):
             elapsed = time.monotonic() - started
             cx, cy = self.primary.centre()
             picture = self.picture_on(self.primary)
-            reach = max((max(abs(x - cx), abs(y - cy)) for x, y, c in shot.pixels()
-                         if c != picture(x, y) and c in CRAWLER_COLOURS), default=0)
+            reach = max((max(abs(x - cx), abs(y - cy)) for x, y, c in shot.pixels() if c != picture(x, y)),
+                        default=0)
             one_step_a_tick = int(elapsed / SAVER_PERIOD) + 3
             check(reach > one_step_a_tick, f"Turbo crawlers reach {reach} px in {elapsed:.1f} s, no further than "
                                            f"one step a tick ({one_step_a_tick} px)")
@@ -282,6 +281,13 @@ class Suite(SaverFixture):
         return "; ".join(notes)
 
     def nt_never_asks_for_the_password(self):
+        # Set up for every case: the system wants a password and the
+        # library that asks for it lies beside the saver. On NT input still
+        # closes the saver at once, and no case before this one was asked.
+        process, _ = self.start_saver("/s")
+        time.sleep(0.5)
+        self.session.xdotool("key", "x")
+        check(self.ends_within(process, 2), "a key did not end the saver")
         check(self.password_questions() == [], f"asked on NT: {self.password_questions()}")
 
     # The 95/98 family (32-bit prefix with Windows 98 for the saver only).

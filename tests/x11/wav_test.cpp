@@ -1,8 +1,10 @@
 #include "wav.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "core/animation.h"
@@ -105,18 +107,25 @@ TEST(TenthOfASecond, IsWholeFramesAndAtLeastOne) {
 }
 
 // The sounds built into vermix, when the build had them: the three, in the
-// format and lengths the Windows saver plays.
+// format and of the lengths the Windows saver's carry too.
 TEST(EmbeddedSounds, AreTheThreeLoopingSounds) {
     if (kEmbeddedSoundCount == 0) GTEST_SKIP() << "built without the sounds";
+    std::ifstream file(VERMIX_SOUND_FACTS);
+    const nlohmann::json facts = nlohmann::json::parse(file);
+    const nlohmann::json& format = facts.at("format");
+    ASSERT_EQ(format.at("encoding"), "PCM");
+    const nlohmann::json& sounds = facts.at("sounds");
     ASSERT_EQ(kEmbeddedSoundCount, kSoundCount);
-    const std::size_t lengths[] = {7408, 19584, 19968};
+    ASSERT_EQ(sounds.size(), static_cast<std::size_t>(kSoundCount));
     for (int i = 0; i < kEmbeddedSoundCount; ++i) {
+        const nlohmann::json& want = sounds.at(static_cast<std::size_t>(i));
+        ASSERT_EQ(want.at("number"), kFirstSound + i);
         const auto sound = ParseWav(kEmbeddedSounds[i].data, kEmbeddedSounds[i].size);
-        ASSERT_TRUE(sound) << 701 + i;
-        EXPECT_EQ(sound->channels, 1);
-        EXPECT_EQ(sound->sampleRate, 11025);
-        EXPECT_EQ(sound->bitsPerSample, 8);
-        EXPECT_EQ(sound->samples.size(), lengths[i]) << 701 + i;
+        ASSERT_TRUE(sound) << kFirstSound + i;
+        EXPECT_EQ(sound->channels, format.at("channels"));
+        EXPECT_EQ(sound->sampleRate, format.at("sample_rate"));
+        EXPECT_EQ(sound->bitsPerSample, format.at("bits_per_sample"));
+        EXPECT_EQ(sound->samples.size(), want.at("samples").get<std::size_t>() * FrameBytes(*sound)) << kFirstSound + i;
     }
 }
 

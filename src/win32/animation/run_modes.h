@@ -1,4 +1,18 @@
-// The two run modes that show the animation.
+// The Windows platform layer of the animation: the two run modes that show
+// it. Each saver window owns a DIB back buffer holding the captured picture
+// (or black) and a ChangeTrackingSurface over it; the core draws into the
+// buffer and knows nothing of windows.
+//
+// Contract:
+// - Called from the entry once InitSaverHost has run and the settings are
+//   loaded; each returns when its windows are gone, and the process ends.
+// - Every window ticks on its own timer: one TickAnimation, then one BitBlt
+//   per changed rectangle (at most 64), so the GDI calls per tick do not grow
+//   with the crawlers. WM_PAINT repaints from the buffer, tracks included.
+// - A capture that fails starts the field black; a buffer that cannot be
+//   made leaves the window up without an animation, and input still ends it.
+// - Only the first window plays sounds; input on any window ends them all
+//   through the host (saver_host.h).
 #pragma once
 
 #include <windows.h>

@@ -22,3 +22,11 @@ const MessageHandler<Result>* FindHandler(const MessageHandler<Result> (&table)[
     }
     return nullptr;
 }
+
+// A dialog procedure made from a table: FALSE for any message without a
+// handler.
+template <const auto& Table>
+INT_PTR CALLBACK TableDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const MessageHandler<INT_PTR>* handler = FindHandler(Table, message);
+    return handler != nullptr ? handler->handle(dialog, wParam, lParam) : FALSE;
+}

@@ -39,7 +39,39 @@ ConfigureState& StateOf(HWND dialog) {
 
 bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Closed from outside (Alt+F4, the task list): end the modal run as Cancel
+// does, rather than destroying the window under it, so that the owner gets
+// its input back.
+INT_PTR OnCloseAsCancel(HWND dialog, WPARAM, LPARAM) {
+    EndDialog(dialog, IDCANCEL);
+    return FALSE;
+}
+
+// ---------------------------------------------------------------- about
+
+INT_PTR OnAboutInit(HWND, WPARAM, LPARAM) { return TRUE; }
+
+INT_PTR OnAboutCommand(HWND dialog, WPARAM wParam, LPARAM) {
+    switch (const int id = LOWORD(wParam)) {
+    case IDOK:
+    case IDCANCEL: EndDialog(dialog, id); break;
+    case IDC_WEB: ShellExecuteA(dialog, nullptr, kWebAddress, nullptr, nullptr, SW_SHOWNORMAL); break;
+    default: break;
+    }
+    return FALSE;
+}
+
+INT_PTR OnAboutSysCommand(HWND dialog, WPARAM wParam, LPARAM) {
+    if ((wParam & 0xFFF0) == SC_CLOSE) EndDialog(dialog, IDCANCEL);
+    return FALSE;
+}
+
+constexpr MessageHandler<INT_PTR> kAboutHandlers[] = {
+    {WM_INITDIALOG, OnAboutInit},
+    {WM_COMMAND, OnAboutCommand},
+    {WM_SYSCOMMAND, OnAboutSysCommand},
+    {WM_CLOSE, OnCloseAsCancel},
+};
 
 // ------------------------------------------------------------- settings
 
@@ -70,16 +102,11 @@ INT_PTR OnSettingsCommand(HWND dialog, WPARAM wParam, LPARAM) {
     switch (LOWORD(wParam)) {
     case IDOK: OnSettingsOk(dialog); break;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;  // also Esc; nothing is saved
-    case IDC_ABOUT: DialogBoxParamA(StateOf(dialog).instance, "ABOUTBOX", dialog, AboutDialogProc, 0); break;
+    case IDC_ABOUT:
+        DialogBoxParamA(StateOf(dialog).instance, "ABOUTBOX", dialog, TableDialogProc<kAboutHandlers>, 0);
+        break;
     default: break;
     }
-    return FALSE;
-}
-
-// Closed from outside (Alt+F4, the task list): end the modal run as Cancel
-// does, so that the owner gets its input back.
-INT_PTR OnCloseAsCancel(HWND dialog, WPARAM, LPARAM) {
-    EndDialog(dialog, IDCANCEL);
     return FALSE;
 }
 
@@ -96,48 +123,9 @@ constexpr MessageHandler<INT_PTR> kSettingsHandlers[] = {
     {WM_DESTROY, OnSettingsDestroy},
 };
 
-INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* handler = FindHandler(kSettingsHandlers, message);
-    return handler != nullptr ? handler->handle(dialog, wParam, lParam) : FALSE;
-}
-
-// ---------------------------------------------------------------- about
-
-INT_PTR OnAboutInit(HWND, WPARAM, LPARAM) { return TRUE; }
-
-INT_PTR OnAboutCommand(HWND dialog, WPARAM wParam, LPARAM) {
-    switch (const int id = LOWORD(wParam)) {
-    case IDOK:
-    case IDCANCEL: EndDialog(dialog, id); break;
-    case IDC_WEB: ShellExecuteA(dialog, nullptr, kWebAddress, nullptr, nullptr, SW_SHOWNORMAL); break;
-    default: break;
-    }
-    return FALSE;
-}
-
-INT_PTR OnAboutSysCommand(HWND dialog, WPARAM wParam, LPARAM) {
-    if ((wParam & 0xFFF0) == SC_CLOSE) EndDialog(dialog, IDCANCEL);
-    return FALSE;
-}
-
-// As for the settings dialog, WM_CLOSE ends the modal run rather than
-// destroying the window under it, which gives the settings dialog its input
-// back.
-constexpr MessageHandler<INT_PTR> kAboutHandlers[] = {
-    {WM_INITDIALOG, OnAboutInit},
-    {WM_COMMAND, OnAboutCommand},
-    {WM_SYSCOMMAND, OnAboutSysCommand},
-    {WM_CLOSE, OnCloseAsCancel},
-};
-
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* handler = FindHandler(kAboutHandlers, message);
-    return handler != nullptr ? handler->handle(dialog, wParam, lParam) : FALSE;
-}
-
 }  // namespace
 
 void RunConfigure(HINSTANCE instance, HWND owner, vermix::SaverSettings& settings, vermix::Registry& registry) {
     ConfigureState state{instance, &settings, &registry};
-    DialogBoxParamA(instance, "SETTINGS", owner, SettingsDialogProc, reinterpret_cast<LPARAM>(&state));
+    DialogBoxParamA(instance, "SETTINGS", owner, TableDialogProc<kSettingsHandlers>, reinterpret_cast<LPARAM>(&state));
 }

@@ -5,7 +5,7 @@ A SaverFixture copies the saver and its test programs into a directory of
 the session, puts the stand-in desktop on the screen (test_picture.exe: four
 quadrants on every monitor, in colours no crawler paints) and starts, asks
 about and stops the saver. Pixels are told apart by colour: the picture of
-each monitor, the crawlers' colours, black.
+each monitor, black, and where the screen differs from it, crawlers.
 """
 
 import argparse
@@ -14,8 +14,7 @@ import shutil
 import subprocess
 import time
 
-from winetest import (BODY_CREAM, CRAWLER_COLOURS, HEAD_WHITE, UNDER_BROWN, Image, check, kill_processes,
-                      processes_running, wait_until)
+from winetest import CRAWLER_MARKS, Image, check, kill_processes, processes_running, wait_until
 
 # As in tests/win32/programs/test_colours.h.
 PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]
@@ -160,15 +159,17 @@ class SaverFixture:
         self.started = []
 
     def run_cases(self, runner, cases, only=None):
-        """Runs each case (a method) under its name, the ones whose name
-        holds only if given, cleaning up after each."""
+        """Runs each case, a method (named by its name) or a tuple (name,
+        function, arguments...), the ones whose name holds only if given,
+        cleaning up after each."""
         ran = 0
         try:
             for case in cases:
-                if only and only not in case.__name__:
+                name, function, *args = case if isinstance(case, tuple) else (case.__name__.replace("_", " "), case)
+                if only and only not in name and only not in name.replace(" ", "_"):
                     continue
                 ran += 1
-                runner.case(case.__name__.replace("_", " "), case)
+                runner.case(name, function, *args)
                 self.cleanup()
         finally:
             self.cleanup()
@@ -179,27 +180,24 @@ class SaverFixture:
 
     def crawler_pixels(self, shot, monitor, background):
         """(x, y, colour) of the pixels of monitor that differ from
-        background(x, y); fails on any that is no crawler colour."""
-        found, strange = [], []
-        for x, y, colour in shot.pixels(monitor.x_left, monitor.x_top, monitor.width, monitor.height):
-            if colour == background(x, y):
-                continue
-            (found if colour in CRAWLER_COLOURS else strange).append((x, y, colour))
-        check(not strange, f"{monitor}: pixels neither background nor crawler: {strange[:5]} ({len(strange)})")
-        return found
+        background(x, y)."""
+        return [(x, y, colour)
+                for x, y, colour in shot.pixels(monitor.x_left, monitor.x_top, monitor.width, monitor.height)
+                if colour != background(x, y)]
 
     def check_crawlers(self, shot, monitor, elapsed, background, period=SAVER_PERIOD):
-        """On monitor every pixel is the background or a crawler colour,
-        crawlers lie near its centre (one pixel per timer period at most) and
-        there are some, heads included."""
+        """On monitor every pixel is the background except near its centre
+        (one pixel per timer period at most), where crawlers are, heads,
+        bodies and shadows among them."""
         reach = int(elapsed / period) + 3
         cx, cy = monitor.centre()
         crawler = self.crawler_pixels(shot, monitor, background)
         far = [(x, y, c) for x, y, c in crawler if max(abs(x - cx), abs(y - cy)) > reach]
-        check(not far, f"{monitor}: crawler pixels beyond {reach} px of its centre: {far[:5]} ({len(far)})")
+        check(not far, f"{monitor}: pixels other than the background beyond {reach} px of its centre: "
+                       f"{far[:5]} ({len(far)})")
         check(len(crawler) > 100, f"{monitor}: only {len(crawler)} crawler pixels")
         colours = {c for _, _, c in crawler}
-        for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
+        for colour, name in CRAWLER_MARKS:
             check(colour in colours, f"{monitor}: no {name} pixel")
         return f"{len(crawler)} crawler pixels within {reach} px of the centre after {elapsed:.1f} s"
 

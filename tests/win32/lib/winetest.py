@@ -34,48 +34,26 @@ import time
 
 WINE_ARCH = {"i686": "win32", "x86_64": "win64"}
 
-# What a crawler paints: its head, body and shadow pixels, and the tracks in
-# the flesh palette's colours.
+# What a crawler paints besides its tracks: its head, body and shadow pixels.
+# The tracks' colours are not listed here: which colour every pixel must be
+# is checked exactly where the saver and vermix are compared with
+# vermix-render, whose pictures the golden renders fix. Here a crawler pixel
+# is one where the screen differs from the picture the crawlers run over.
 HEAD_WHITE, BODY_CREAM, UNDER_BROWN = (255, 255, 255), (255, 240, 192), (128, 64, 0)
-
-
-def flesh_palette():
-    palette = [(j, 0, 0) for j in range(64)]
-    palette += [(64 + 2 * j, 0, 0) for j in range(64)]
-    palette += [(192 + j, j, j // 2) for j in range(64)]
-    palette += [(255, 255 - 4 * j, 224 - 4 * j) for j in range(32)]
-    palette += [(255, 128 + 2 * j, 96 + 3 * j) for j in range(32)]
-    return palette
-
-
-CRAWLER_COLOURS = set(flesh_palette()) | {HEAD_WHITE, BODY_CREAM, UNDER_BROWN}
-
-
-def crawlers_over(shot, background):
-    """Compares a screenshot with the picture the crawlers run over
-    (background(x, y) -> (r, g, b)). Returns the number of pixels in crawler
-    colours where the picture differs, the set of those colours, and the
-    other differing pixels as (x, y, colour)."""
-    count, colours, strange = 0, set(), []
-    for x, y, colour in shot.pixels():
-        if colour == background(x, y):
-            continue
-        if colour in CRAWLER_COLOURS:
-            count += 1
-            colours.add(colour)
-        else:
-            strange.append((x, y, colour))
-    return count, colours, strange
+CRAWLER_MARKS = ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown"))
 
 
 def check_crawlers(shot, background, least=100):
-    """Fails unless every pixel is the background or a crawler colour and
-    there are at least `least` crawler pixels, heads, bodies and shadows
-    among them. Returns a one-line summary."""
-    count, colours, strange = crawlers_over(shot, background)
-    check(not strange, f"pixels neither background nor crawler: {strange[:5]} ({len(strange)})")
+    """Fails unless at least `least` pixels differ from the picture the
+    crawlers run over (background(x, y) -> (r, g, b)), with heads, bodies
+    and shadows among them. Returns a one-line summary."""
+    count, colours = 0, set()
+    for x, y, colour in shot.pixels():
+        if colour != background(x, y):
+            count += 1
+            colours.add(colour)
     check(count >= least, f"only {count} crawler pixels")
-    for colour, name in ((HEAD_WHITE, "head white"), (BODY_CREAM, "body cream"), (UNDER_BROWN, "under brown")):
+    for colour, name in CRAWLER_MARKS:
         check(colour in colours, f"no {name} pixel")
     return f"{count} crawler pixels"
 
@@ -408,14 +386,21 @@ class WinePrefix:
         return subprocess.Popen(["wine", *args], env=env, **kwargs)
 
     def run(self, args, timeout=60, extra_env=None):
-        """Runs a Windows console program to its end; returns its standard output."""
+        """Runs a Windows console program to its end; returns its standard
+        output. The output goes through a file: processes Wine starts on the
+        side (services, devices) could hold a pipe open long after the
+        program ended."""
         env = dict(self.env)
         env.update(extra_env or {})
-        done = subprocess.run(["wine", *args], env=env, capture_output=True, timeout=timeout)
-        return done.stdout.decode(errors="replace")
+        with tempfile.TemporaryFile(dir=self.session.root) as out:
+            subprocess.run(["wine", *args], env=env, stdout=out, stderr=subprocess.DEVNULL, timeout=timeout)
+            out.seek(0)
+            return out.read().decode(errors="replace")
 
     def reg_add(self, key, name, kind, data):
-        subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", str(data), "/f"],
+        """Sets a value; name None sets the key's default value."""
+        which = ["/ve"] if name is None else ["/v", name]
+        subprocess.run(["wine", "reg", "add", key, *which, "/t", kind, "/d", str(data), "/f"],
                        env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def reg_delete(self, key, name=None):
@@ -519,8 +504,10 @@ class Session:
         """The environment of an X client of this session's server."""
         return self.server.env()
 
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.x_env(), check=True)
+    def xdotool(self, *args, check=True):
+        """Runs xdotool; returns what it printed."""
+        return subprocess.run(["xdotool", *map(str, args)], env=self.x_env(), check=check, capture_output=True,
+                              text=True).stdout
 
     def screenshot(self):
         """The whole screen now; also kept as last_screenshot (saved on failure)."""

@@ -2,7 +2,7 @@
 """Reads the resources back from a built vermix2001.scr (with icoutils'
 wrestool) and checks them against what the saver and the display settings
 rely on: every resource in language 1043; the two dialog templates control by
-control; icon group 100 with its one 32 x 32 16-colour image; the DESCRIPTION
+control and a layout a user can read and use; icon group 100 with its one 32 x 32 16-colour image; the DESCRIPTION
 text; the version record's file description and its version numbers, which
 must be the project's (VERSION, "1.0.0"); string 1 (the saver's name in the
 display settings); the DPI-aware manifest; the three sounds.
@@ -40,32 +40,39 @@ ANY_TEXT = object()  # our own wording: any non-empty text
 DIALOG_STYLE = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT
 assert DIALOG_STYLE == 0x80C000C0
 
-# name: ((x, y, cx, cy), [(id, (class, style), text, (x, y, cx, cy)), ...])
+# name: [(id, (class, style), text), ...] in template order, which is the
+# tab order and, with WS_GROUP on each label, makes each option's two radio
+# buttons one group.
 DIALOGS = {
-    "SETTINGS": ((48, 28, 136, 96), [
-        (-1, ICON, 100, (8, 18, 18, 20)),
-        (1, OK, "OK", (4, 76, 40, 16)),
-        (2, PUSH, "Cancel", (48, 76, 40, 16)),
-        (991, PUSH, "&About", (92, 76, 40, 16)),
-        (702, LABEL, "Background:", (40, 4, 56, 8)),
-        (101, RADIO, "Desktop", (48, 12, 40, 12)),
-        (102, RADIO, "Black", (92, 12, 40, 12)),
-        (703, LABEL, "Speed:", (40, 28, 56, 8)),
-        (201, RADIO, "Normal", (48, 36, 40, 12)),
-        (202, RADIO, "Turbo", (92, 36, 40, 12)),
-        (704, LABEL, "Sound:", (40, 52, 56, 8)),
-        (301, RADIO, "On", (48, 60, 40, 12)),
-        (302, RADIO, "Off", (92, 60, 40, 12)),
-    ]),
-    "ABOUTBOX": ((22, 40, 168, 56), [
-        (1, OK, "OK", (64, 36, 40, 16)),
-        (3, PUSH, ">>", (150, 6, 12, 12)),
-        (-1, ICON, 100, (8, 8, 18, 20)),
-        (701, LABEL, "v 2001", (8, 40, 41, 8)),
-        (702, LABEL, ANY_TEXT, (42, 8, 108, 8)),
-        (702, LABEL, ANY_TEXT, (42, 20, 143, 8)),
-    ]),
+    "SETTINGS": [
+        (-1, ICON, 100),
+        (1, OK, "OK"),
+        (2, PUSH, "Cancel"),
+        (991, PUSH, "&About"),
+        (702, LABEL, "Background:"),
+        (101, RADIO, "Desktop"),
+        (102, RADIO, "Black"),
+        (703, LABEL, "Speed:"),
+        (201, RADIO, "Normal"),
+        (202, RADIO, "Turbo"),
+        (704, LABEL, "Sound:"),
+        (301, RADIO, "On"),
+        (302, RADIO, "Off"),
+    ],
+    "ABOUTBOX": [
+        (1, OK, "OK"),
+        (3, PUSH, ">>"),
+        (-1, ICON, 100),
+        (701, LABEL, "v 2001"),
+        (702, LABEL, ANY_TEXT),
+        (702, LABEL, ANY_TEXT),
+    ],
 }
+
+# The settings dialog's options, top to bottom: a label, and its two radio
+# buttons side by side under it.
+OPTION_ROWS = [(702, 101, 102), (703, 201, 202), (704, 301, 302)]
+SETTINGS_BUTTONS = (1, 2, 991)  # one row, left to right, under the options
 
 failures = []
 
@@ -140,20 +147,18 @@ def parse_dialog(data):
     return style, exstyle, rect, menu, cls, title, font, controls
 
 
-def check_dialog(path, name, expected):
-    rect, expected_controls = expected
-    style, exstyle, got_rect, menu, cls, title, font, controls = parse_dialog(extract(path, 5, name))
+def check_dialog(path, name, expected_controls):
+    style, exstyle, rect, menu, cls, title, font, controls = parse_dialog(extract(path, 5, name))
     check(style == DIALOG_STYLE, f"{name}: style {style:#x}, want {DIALOG_STYLE:#x}")
     check(exstyle == 0, f"{name}: extended style {exstyle:#x}")
-    check(got_rect == rect, f"{name}: placed at {got_rect}, want {rect}")
     check(menu == "" and cls == "", f"{name}: menu {menu!r}, class {cls!r}")
     check(title == "Vermix2001", f"{name}: caption {title!r}")
     check(font == (8, "MS Sans Serif"), f"{name}: font {font}")
     check(len(controls) == len(expected_controls),
           f"{name}: {len(controls)} controls, want {len(expected_controls)}")
     for got, want in zip(controls, expected_controls):
-        cid, kind, text, crect, cexstyle = got
-        wid, wkind, wtext, wrect = want
+        cid, kind, text, _, cexstyle = got
+        wid, wkind, wtext = want
         label = f"{name} control {wid}"
         check(cid == wid, f"{label}: id {cid}")
         check(kind == wkind, f"{label}: class/style {kind[0]:#x}/{kind[1]:#x}, want {wkind[0]:#x}/{wkind[1]:#x}")
@@ -161,8 +166,51 @@ def check_dialog(path, name, expected):
             check(isinstance(text, str) and text.strip() != "", f"{label}: empty text")
         else:
             check(text == wtext, f"{label}: text {text!r}, want {wtext!r}")
-        check(crect == wrect, f"{label}: at {crect}, want {wrect}")
         check(cexstyle == 0, f"{label}: extended style {cexstyle:#x}")
+    check_layout(name, rect, controls)
+    return {cid: crect for cid, _, _, crect, _ in controls}
+
+
+def check_layout(name, rect, controls):
+    """What any layout of a dialog must give its user: every button and the
+    icon wholly inside the dialog (a text may run past its edge and be cut
+    off there), each text starting inside it, and no two controls on top of
+    each other."""
+    _, _, width, height = rect
+    check(width > 0 and height > 0, f"{name}: size {width} x {height}")
+    for cid, kind, _, (x, y, cx, cy), _ in controls:
+        check(cx > 0 and cy > 0, f"{name} control {cid}: size {cx} x {cy}")
+        text = kind[1] & 0xF == SS_LEFT and kind[0] == STATIC
+        right = x + 1 if text else x + cx
+        bottom = y + 1 if text else y + cy
+        check(0 <= x and 0 <= y and right <= width and bottom <= height,
+              f"{name} control {cid}: at {(x, y, cx, cy)}, not inside the dialog's {width} x {height}")
+    for i, (first, _, _, a, _) in enumerate(controls):
+        for second, _, _, b, _ in controls[i + 1:]:
+            apart = a[0] + a[2] <= b[0] or b[0] + b[2] <= a[0] or a[1] + a[3] <= b[1] or b[1] + b[3] <= a[1]
+            check(apart, f"{name}: controls {first} at {a} and {second} at {b} overlap")
+
+
+def check_settings_layout(at):
+    """The settings dialog reads as three options, top to bottom, each a
+    label over its two choices side by side, and its buttons in one row
+    under them, OK first."""
+    bottom_of_options = 0
+    previous_row = -1
+    for label, first, second in OPTION_ROWS:
+        lx, ly, _, lh = at[label]
+        (ax, ay, aw, ah), (bx, by, _, bh) = at[first], at[second]
+        check(ay == by and ah == bh, f"SETTINGS: choices {first} and {second} are not in one row")
+        check(ax + aw <= bx, f"SETTINGS: choice {first} is not left of {second}")
+        check(ly + lh <= ay and lx <= ax, f"SETTINGS: label {label} is not over its choices")
+        check(ly > previous_row, f"SETTINGS: option {label} is not below the one before")
+        previous_row = ay
+        bottom_of_options = max(bottom_of_options, ay + ah)
+    buttons = [at[b] for b in SETTINGS_BUTTONS]
+    check(len({(y, h) for _, y, _, h in buttons}) == 1, f"SETTINGS: buttons {SETTINGS_BUTTONS} are not in one row")
+    check(all(a[0] + a[2] <= b[0] for a, b in zip(buttons, buttons[1:])),
+          f"SETTINGS: buttons {SETTINGS_BUTTONS} are not left to right")
+    check(buttons[0][1] >= bottom_of_options, "SETTINGS: the buttons are not under the options")
 
 
 def check_icon(path, entries):
@@ -263,8 +311,8 @@ def main():
         check(item in present, f"resource type {item[0]} name {item[1]} missing")
     if failures:
         report()
-    for name, expected in DIALOGS.items():
-        check_dialog(path, name, expected)
+    placed = {name: check_dialog(path, name, expected) for name, expected in DIALOGS.items()}
+    check_settings_layout(placed["SETTINGS"])
     check_icon(path, entries)
     description = extract(path, 10, "DESCRIPTION")
     check(description == DESCRIPTION.encode("utf-16-le"), f"DESCRIPTION: {description!r}")

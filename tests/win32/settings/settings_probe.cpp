@@ -9,8 +9,6 @@
 //                   the foreground window; prints "window H"
 //   other           create a second window and make it the foreground
 //                   window instead; owners print it as "other"
-//   backdrop        cover the screen with a white window (a desktop picture
-//                   that is not black)
 //   record FILE ARG...  append the ARGs as one line to FILE and end (used as
 //                   the registered browser, to see which page is opened)
 //   start CMDLINE   start a process; "%W" in CMDLINE becomes our window's
@@ -243,11 +241,6 @@ void CreateOtherWindow(Probe& probe) {
     SayOwner(probe, "foreground", GetForegroundWindow());
 }
 
-void CreateBackdrop() {
-    CreateForegroundWindow("probe backdrop", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                           GetSystemMetrics(SM_CYSCREEN));
-}
-
 void Record(int argc, char** argv, int first) {
     if (first >= argc) return;
     if (FILE* out = std::fopen(argv[first], "a")) {
@@ -313,8 +306,6 @@ int main(int argc, char** argv) {
             CreateOwnWindow(probe);
         } else if (action == "other") {
             CreateOtherWindow(probe);
-        } else if (action == "backdrop") {
-            CreateBackdrop();
         } else if (action == "record") {
             Record(argc, argv, i + 1);
             return 0;

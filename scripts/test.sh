@@ -25,4 +25,6 @@ echo "== release build (everything)"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs"
 cd build/release
-ctest --output-on-failure
+# The Wine and X11 tests each bring their own X server and Wine prefix, so
+# they run two at a time; the ones sensitive to timing are marked to run alone.
+ctest --output-on-failure -j "$jobs"

@@ -197,10 +197,7 @@ def main():
             suite.every_monitor_shows_the_render_of_its_own_seed,
             suite.mouse_over_another_monitor_ends_it,
         ]
-        suite.run_cases(runner, cases, options.only)
-        if options.keep:
-            print(f"kept {session.root}")
-    return runner.exit_code()
+        return suite.run_suite(runner, cases, options)
 
 
 if __name__ == "__main__":

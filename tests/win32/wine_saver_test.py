@@ -370,10 +370,7 @@ def main():
         if options.arch == "i686":
             cases += [suite.wrong_password_keeps_it_right_one_closes,
                       suite.no_password_library_or_no_password_closes]
-        suite.run_cases(runner, cases, options.only)
-        if options.keep:
-            print(f"kept {session.root}")
-    return runner.exit_code()
+        return suite.run_suite(runner, cases, options)
 
 
 if __name__ == "__main__":

@@ -67,10 +67,8 @@ INT_PTR OnAboutSysCommand(HWND dialog, WPARAM wParam, LPARAM) {
 }
 
 constexpr MessageHandler<INT_PTR> kAboutHandlers[] = {
-    {WM_INITDIALOG, OnAboutInit},
-    {WM_COMMAND, OnAboutCommand},
-    {WM_SYSCOMMAND, OnAboutSysCommand},
-    {WM_CLOSE, OnCloseAsCancel},
+    {WM_INITDIALOG, OnAboutInit}, {WM_COMMAND, OnAboutCommand},
+    {WM_SYSCOMMAND, OnAboutSysCommand}, {WM_CLOSE, OnCloseAsCancel},
 };
 
 // ------------------------------------------------------------- settings

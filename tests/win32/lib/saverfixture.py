@@ -178,6 +178,14 @@ class SaverFixture:
             print(f"FAIL {runner.title}: no case matches {only!r}", flush=True)
             runner.failures.append(f"no case matches {only!r}")
 
+    def run_suite(self, runner, cases, options):
+        """run_cases for a suite's main: the cases --only picks, the kept
+        directory named with --keep; returns the exit code."""
+        self.run_cases(runner, cases, options.only)
+        if options.keep:
+            print(f"kept {self.session.root}")
+        return runner.exit_code()
+
     def crawler_pixels(self, shot, monitor, background):
         """(x, y, colour) of the pixels of monitor that differ from
         background(x, y)."""

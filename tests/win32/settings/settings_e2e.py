@@ -277,10 +277,7 @@ def main():
                    "102", "0x0", lambda x, y: BLACK),
                   ("Desktop chosen: the saver runs over the desktop", suite.saved_background_drives_the_saver,
                    "101", "0x1", picture)]
-        suite.run_cases(runner, cases, options.only)
-        if options.keep:
-            print(f"kept {session.root}")
-    return runner.exit_code()
+        return suite.run_suite(runner, cases, options)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@
 namespace vermix::cli {
 
 template <typename Id>
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;
     Id id;
     bool takesValue;
@@ -17,9 +17,9 @@ struct OptionSpec {
 
 // The entry for `name`, or null.
 template <typename Id, std::size_t N>
-constexpr const OptionSpec<Id>* FindOption(const OptionSpec<Id> (&table)[N], std::string_view name) {
-    for (const OptionSpec<Id>& spec : table)
-        if (spec.name == name) return &spec;
+constexpr const OptionEntry<Id>* FindOption(const OptionEntry<Id> (&table)[N], std::string_view name) {
+    for (const OptionEntry<Id>& entry : table)
+        if (entry.name == name) return &entry;
     return nullptr;
 }
 

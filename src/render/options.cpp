@@ -15,7 +15,7 @@ std::string Quoted(std::string_view value) { return QuotedText(value, '\''); }
 
 enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, State, Animate, Every };
 
-using FlagInfo = cli::OptionSpec<Flag>;
+using FlagInfo = cli::OptionEntry<Flag>;
 
 constexpr FlagInfo kFlags[] = {
     {"--size", Flag::Size, true},         {"--seed", Flag::Seed, true},

@@ -22,7 +22,7 @@ constexpr int kMaxDimension = INT_MAX / 4;
 
 enum class Opt { Black, Turbo, Sound, Fps, Root, Fullscreen, Help, Version, Delay, Seed, Ticks, WindowId, Geometry, Display };
 
-constexpr cli::OptionSpec<Opt> kOptions[] = {
+constexpr cli::OptionEntry<Opt> kOptions[] = {
     {"black", Opt::Black, false},       {"turbo", Opt::Turbo, false},         {"sound", Opt::Sound, false},
     {"fps", Opt::Fps, false},           {"root", Opt::Root, false},           {"fullscreen", Opt::Fullscreen, false},
     {"help", Opt::Help, false},         {"h", Opt::Help, false},              {"version", Opt::Version, false},
@@ -121,13 +121,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name.size() > 2 && name[0] == '-' && name[1] == '-') name = name.substr(1);
-        const cli::OptionSpec<Opt>* spec =
+        const cli::OptionEntry<Opt>* entry =
             name.size() >= 2 && name[0] == '-' ? cli::FindOption(kOptions, std::string_view(name).substr(1)) : nullptr;
-        if (spec == nullptr) {
+        if (entry == nullptr) {
             result.error = "unknown option " + Quoted(args[i]);
             return result;
         }
-        switch (spec->id) {
+        switch (entry->id) {
             case Opt::Black: o.black = true; continue;
             case Opt::Turbo: o.turbo = true; continue;
             case Opt::Sound: o.sound = true; continue;
@@ -143,7 +143,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return result;
         }
         const std::string& value = args[++i];
-        if (const std::string why = ApplyValue(spec->id, value, o); !why.empty()) {
+        if (const std::string why = ApplyValue(entry->id, value, o); !why.empty()) {
             result.error = "bad value " + Quoted(value) + " for " + args[i - 1] + why;
             return result;
         }

@@ -22,17 +22,18 @@ struct TrailPoint {
     friend bool operator==(const TrailPoint&, const TrailPoint&) = default;
 };
 
+// What a step reads first comes first, in one cache line; the ring after it.
 struct CrawlerRecord {
     std::int32_t HeadX = 0, HeadY = 0;
     // The trail point dropped at the last move; erased at the next step.
     std::int32_t TailX = 0, TailY = 0;
+    std::int32_t RingStart = 0;  // where point 1 is
+    std::int32_t TrailLength = kStartingTrail;
+    std::uint8_t Direction = 1;  // 1 up-left, clockwise to 8 left
     // The trail points 1 to TrailLength, point 1 next to the head, kept as a
     // ring: a move puts the old head in front and needs no shifting of the
     // others. Reach them through Trail().
     std::array<TrailPoint, kMaxTrail> Ring{};
-    std::int32_t RingStart = 0;  // where point 1 is
-    std::int32_t TrailLength = kStartingTrail;
-    std::uint8_t Direction = 1;  // 1 up-left, clockwise to 8 left
 };
 
 // Trail point `index` + 1 (index 0 is point 1, next to the head).

@@ -64,24 +64,32 @@ ChangeTrackingSurface::ChangeTrackingSurface(int width, int height, std::vector<
 }
 
 void ChangeTrackingSurface::WritePixel(int x, int y, Colour colour) {
-    if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return;
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(image_.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(image_.height))
+        return;
     // Stored without first reading what was there: a load from the image
     // would wait on memory at nearly every crawler pixel, a store does not.
     image_.pixels[static_cast<std::size_t>(y) * image_.stride + x] = packer_.Pack(colour);
 
     const int index = (y / kTileSize) * tilesAcross_ + x / kTileSize;
-    TileBox& box = tiles_[index];
+    TileBox& box = tiles_[static_cast<std::size_t>(index)];
     const auto lx = static_cast<std::int16_t>(x % kTileSize);
     const auto ly = static_cast<std::int16_t>(y % kTileSize);
-    if (box.maxX < 0) {
-        dirtyTiles_.push_back(index);
-        box = TileBox{lx, ly, lx, ly};
+    if (box.maxX < 0) [[unlikely]] {
+        FirstChangeIn(index, lx, ly);
         return;
     }
     if (lx < box.minX) box.minX = lx;
     if (lx > box.maxX) box.maxX = lx;
     if (ly < box.minY) box.minY = ly;
     if (ly > box.maxY) box.maxY = ly;
+}
+
+// Out of line: taken once per tile and tick, it would otherwise make every
+// write save and restore the registers that growing a vector needs.
+void ChangeTrackingSurface::FirstChangeIn(int index, std::int16_t x, std::int16_t y) {
+    dirtyTiles_.push_back(index);
+    tiles_[static_cast<std::size_t>(index)] = TileBox{x, y, x, y};
 }
 
 Colour ChangeTrackingSurface::ReadBackground(int x, int y) {

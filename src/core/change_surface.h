@@ -68,6 +68,8 @@ public:
     };
 
 private:
+    [[gnu::noinline]] void FirstChangeIn(int index, std::int16_t x, std::int16_t y);
+
     std::vector<std::uint32_t> ownPixels_;
     PixelBuffer image_;
     PixelFormat format_;

@@ -97,6 +97,20 @@ Colour ChangeTrackingSurface::ReadBackground(int x, int y) {
     return background_[BackgroundIndex(x, y)];
 }
 
+void ChangeTrackingSurface::Prefetch(int x, int y) {
+    // Only where the rows above and below exist: pixels on the edge are rare.
+    if (x < 0 || y < 1 || x >= image_.width || y >= image_.height - 1) return;
+    // The rows above and below too: a head may move up, a tail's pixel
+    // below is erased with it.
+    const std::uint32_t* pixel = image_.pixels + static_cast<std::size_t>(y) * image_.stride + x;
+    __builtin_prefetch(pixel - image_.stride, 1);
+    __builtin_prefetch(pixel, 1);
+    __builtin_prefetch(pixel + image_.stride, 1);
+    __builtin_prefetch(&background_[BackgroundIndex(x, y)]);
+    __builtin_prefetch(&background_[BackgroundIndex(x, y + 1)]);
+    __builtin_prefetch(&tiles_[static_cast<std::size_t>((y / kTileSize) * tilesAcross_ + x / kTileSize)], 1);
+}
+
 Colour ChangeTrackingSurface::VisibleAt(int x, int y) const {
     return packer_.Unpack(image_.pixels[static_cast<std::size_t>(y) * image_.stride + x]);
 }

@@ -40,6 +40,7 @@ public:
 
     void WritePixel(int x, int y, Colour colour) override;
     Colour ReadBackground(int x, int y) override;
+    void Prefetch(int x, int y) override;
 
     // Paints the clean background over the whole image (the first paint;
     // the caller presents it whole once) and forgets earlier changes.

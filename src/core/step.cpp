@@ -16,6 +16,9 @@ constexpr DirectionDelta kDirections[8] = {
 constexpr int kLastFleshCrawler = 255;
 constexpr std::uint32_t kGrowthChance = 500;
 constexpr std::uint32_t kRecruitChance = 64;
+// How many crawlers ahead the step asks for memory: far enough for it to
+// arrive in time, near enough that it is still in the cache when used.
+constexpr int kPrefetchAhead = 4;
 
 std::array<Colour, 256> MakeTrackColours() {
     std::array<Colour, 256> colours{};
@@ -93,6 +96,22 @@ void Turn(Animation& animation, CrawlerRecord& crawler) {
     crawler.Direction = static_cast<std::uint8_t>(direction);
 }
 
+// Asks for what crawler `k` will touch: its trail's last point, the pixels
+// around its head and tail and, for a flesh painter, the texture cell under
+// its tail. The crawlers lie all over the field, so after the pause between
+// ticks these are seldom in the cache.
+void PrefetchCrawler(const Animation& animation, int k, PixelSurface& surface) {
+    const CrawlerRecord& crawler = animation.Crawlers[static_cast<std::size_t>(k - 1)];
+    __builtin_prefetch(&Trail(crawler, crawler.TrailLength - 1));
+    surface.Prefetch(crawler.HeadX, crawler.HeadY);
+    surface.Prefetch(crawler.TailX, crawler.TailY);
+    if (k <= kLastFleshCrawler && animation.GridWidth > 0 && animation.GridHeight > 0) {
+        const int offset = k / 32;
+        __builtin_prefetch(&animation.TrackIndex[TrackIndexOf(animation, (crawler.TailX + offset) % animation.GridWidth,
+                                                              (crawler.TailY + offset) % animation.GridHeight)]);
+    }
+}
+
 }  // namespace
 
 DirectionDelta DeltaOf(int direction) {
@@ -104,6 +123,11 @@ void StepColony(Animation& animation, PixelSurface& surface) {
     if (!animation.Texture) return;
     const int active = animation.ActiveCount;
     for (int k = 1; k <= active; ++k) {
+        // A record twice as far ahead, so that it is in the cache when its
+        // own pixels are asked for.
+        if (k + 2 * kPrefetchAhead <= active)
+            __builtin_prefetch(&animation.Crawlers[static_cast<std::size_t>(k - 1 + 2 * kPrefetchAhead)]);
+        if (k + kPrefetchAhead <= active) PrefetchCrawler(animation, k + kPrefetchAhead, surface);
         CrawlerRecord& crawler = animation.Crawlers[k - 1];
         EraseTail(animation, k, crawler, surface);
         surface.WritePixel(crawler.HeadX, crawler.HeadY + 1, kUnderBrown);

@@ -14,6 +14,10 @@ struct PixelSurface {
     // The colour of the clean background at (x, y); kInvalidColour outside it
     // (its write lands outside as well, so it has no effect).
     virtual Colour ReadBackground(int x, int y) = 0;
+    // A hint, changing nothing: the pixels around (x, y) will soon be
+    // written and the background under them read. A surface in memory can
+    // start loading them.
+    virtual void Prefetch(int /*x*/, int /*y*/) {}
 };
 
 }  // namespace vermix

@@ -129,11 +129,24 @@ TYPED_TEST(SurfaceContract, OutsideWritesAreDroppedAndReadsInvalid) {
     EXPECT_TRUE(made->OutsideUntouched());
 }
 
+TYPED_TEST(SurfaceContract, APrefetchChangesNothingWhereverItPoints) {
+    const auto made = this->Make();
+    PixelSurface& surface = made->surface;
+    const std::vector<Colour> before = this->Visible(*made);
+    for (auto [x, y] : {std::pair{0, 0}, {20, 15}, {39, 29}, {39, 28}, {0, 1}, {40, 30}, {-1, -1}, {INT_MIN, INT_MIN},
+                        {INT_MAX, INT_MAX}, {5, INT_MAX}, {INT_MAX, 5}})
+        surface.Prefetch(x, y);
+    EXPECT_EQ(this->Visible(*made), before);
+    EXPECT_TRUE(made->surface.TakeChanges().empty());
+    EXPECT_TRUE(made->OutsideUntouched());
+}
+
 TYPED_TEST(SurfaceContract, AnEmptyFieldHasNothingInside) {
     for (auto [width, height] : {std::pair{0, 0}, {0, 10}, {10, 0}}) {
         const auto made = this->Make(width, height);
         PixelSurface& surface = made->surface;
         for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {0, 10}, {10, 0}, {-1, -1}}) {
+            surface.Prefetch(x, y);
             surface.WritePixel(x, y, Rgb(255, 255, 255));
             EXPECT_EQ(surface.ReadBackground(x, y), kInvalidColour) << width << "x" << height << " at " << x << "," << y;
         }

@@ -69,9 +69,9 @@ void ChangeTrackingSurface::WritePixel(int x, int y, Colour colour) {
         return;
     // Stored without first reading what was there: a load from the image
     // would wait on memory at nearly every crawler pixel, a store does not.
-    image_.pixels[static_cast<std::size_t>(y) * image_.stride + x] = packer_.Pack(colour);
+    *PixelAt(x, y) = packer_.Pack(colour);
 
-    const int index = (y / kTileSize) * tilesAcross_ + x / kTileSize;
+    const int index = TileIndex(x, y);
     TileBox& box = tiles_[static_cast<std::size_t>(index)];
     const auto lx = static_cast<std::int16_t>(x % kTileSize);
     const auto ly = static_cast<std::int16_t>(y % kTileSize);
@@ -102,22 +102,22 @@ void ChangeTrackingSurface::Prefetch(int x, int y) {
     if (x < 0 || y < 1 || x >= image_.width || y >= image_.height - 1) return;
     // The rows above and below too: a head may move up, a tail's pixel
     // below is erased with it.
-    const std::uint32_t* pixel = image_.pixels + static_cast<std::size_t>(y) * image_.stride + x;
+    const std::uint32_t* pixel = PixelAt(x, y);
     __builtin_prefetch(pixel - image_.stride, 1);
     __builtin_prefetch(pixel, 1);
     __builtin_prefetch(pixel + image_.stride, 1);
     __builtin_prefetch(&background_[BackgroundIndex(x, y)]);
     __builtin_prefetch(&background_[BackgroundIndex(x, y + 1)]);
-    __builtin_prefetch(&tiles_[static_cast<std::size_t>((y / kTileSize) * tilesAcross_ + x / kTileSize)], 1);
+    __builtin_prefetch(&tiles_[static_cast<std::size_t>(TileIndex(x, y))], 1);
 }
 
 Colour ChangeTrackingSurface::VisibleAt(int x, int y) const {
-    return packer_.Unpack(image_.pixels[static_cast<std::size_t>(y) * image_.stride + x]);
+    return packer_.Unpack(*PixelAt(x, y));
 }
 
 void ChangeTrackingSurface::ShowBackground() {
     for (int y = 0; y < image_.height; ++y) {
-        std::uint32_t* row = image_.pixels + static_cast<std::size_t>(y) * image_.stride;
+        std::uint32_t* row = PixelAt(0, y);
         for (int x = 0; x < image_.width; ++x) row[x] = packer_.Pack(background_[BackgroundIndex(x, y)]);
     }
     for (int index : dirtyTiles_) tiles_[index] = kClean;

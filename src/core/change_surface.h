@@ -86,6 +86,8 @@ private:
     }
     int tilesAcross_;
     int tilesDown_;
+    int TileIndex(int x, int y) const { return (y / kTileSize) * tilesAcross_ + x / kTileSize; }
+    std::uint32_t* PixelAt(int x, int y) const { return image_.pixels + static_cast<std::size_t>(y) * image_.stride + x; }
     std::vector<TileBox> tiles_;
     std::vector<int> dirtyTiles_;
 };

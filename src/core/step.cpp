@@ -33,8 +33,16 @@ std::array<Colour, 256> MakeTrackColours() {
 // TextureColour would be checked at every tail pixel.
 const std::array<Colour, 256> kTrackColours = MakeTrackColours();
 
-Colour TextureColour(const Animation& animation, int x, int y) {
-    return kTrackColours[animation.TrackIndex[TrackIndexOf(animation, x, y)]];
+// The texture cell a flesh crawler `k` paints at (x, y): the texture shifted
+// by the crawler's offset, so that neighbouring crawlers paint different
+// patterns. Only for a field with a texture grid.
+std::size_t TextureCellUnder(const Animation& animation, int k, int x, int y) {
+    const int offset = k / 32;
+    return TrackIndexOf(animation, (x + offset) % animation.GridWidth, (y + offset) % animation.GridHeight);
+}
+
+Colour TextureColour(const Animation& animation, int k, int x, int y) {
+    return kTrackColours[animation.TrackIndex[TextureCellUnder(animation, k, x, y)]];
 }
 
 // Erases the two pixels of the tail: with the texture, shifted by the
@@ -47,10 +55,8 @@ void EraseTail(const Animation& animation, int k, const CrawlerRecord& crawler, 
         // An empty field has no texture to sample; its pixels would be
         // dropped anyway.
         if (animation.GridWidth <= 0 || animation.GridHeight <= 0) return;
-        const int offset = k / 32;
-        const int u = (tx + offset) % animation.GridWidth;
-        surface.WritePixel(tx, ty, TextureColour(animation, u, (ty + offset) % animation.GridHeight));
-        surface.WritePixel(tx, ty + 1, TextureColour(animation, u, (ty + 1 + offset) % animation.GridHeight));
+        surface.WritePixel(tx, ty, TextureColour(animation, k, tx, ty));
+        surface.WritePixel(tx, ty + 1, TextureColour(animation, k, tx, ty + 1));
     } else {
         surface.WritePixel(tx, ty, surface.ReadBackground(tx, ty));
         surface.WritePixel(tx, ty + 1, surface.ReadBackground(tx, ty + 1));
@@ -105,11 +111,8 @@ void PrefetchCrawler(const Animation& animation, int k, PixelSurface& surface) {
     __builtin_prefetch(&Trail(crawler, crawler.TrailLength - 1));
     surface.Prefetch(crawler.HeadX, crawler.HeadY);
     surface.Prefetch(crawler.TailX, crawler.TailY);
-    if (k <= kLastFleshCrawler && animation.GridWidth > 0 && animation.GridHeight > 0) {
-        const int offset = k / 32;
-        __builtin_prefetch(&animation.TrackIndex[TrackIndexOf(animation, (crawler.TailX + offset) % animation.GridWidth,
-                                                              (crawler.TailY + offset) % animation.GridHeight)]);
-    }
+    if (k <= kLastFleshCrawler && animation.GridWidth > 0 && animation.GridHeight > 0)
+        __builtin_prefetch(&animation.TrackIndex[TextureCellUnder(animation, k, crawler.TailX, crawler.TailY)]);
 }
 
 }  // namespace

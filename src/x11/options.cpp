@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <string_view>
 
 #include "core/animation.h"
@@ -22,13 +23,44 @@ constexpr int kMaxDimension = INT_MAX / 4;
 
 enum class Opt { Black, Turbo, Sound, Fps, Root, Fullscreen, Help, Version, Delay, Seed, Ticks, WindowId, Geometry, Display };
 
-constexpr cli::OptionEntry<Opt> kOptions[] = {
-    {"black", Opt::Black, false},       {"turbo", Opt::Turbo, false},         {"sound", Opt::Sound, false},
-    {"fps", Opt::Fps, false},           {"root", Opt::Root, false},           {"fullscreen", Opt::Fullscreen, false},
-    {"help", Opt::Help, false},         {"h", Opt::Help, false},              {"version", Opt::Version, false},
-    {"delay", Opt::Delay, true},        {"seed", Opt::Seed, true},            {"ticks", Opt::Ticks, true},
-    {"window-id", Opt::WindowId, true}, {"geometry", Opt::Geometry, true},    {"display", Opt::Display, true},
+// Which programs take an option.
+enum : unsigned { kX11 = 1u, kWayland = 2u, kBoth = kX11 | kWayland };
+
+struct OptionRow {
+    cli::OptionEntry<Opt> entry;
+    unsigned programs;
+    const char* valueName;  // null: no value follows
+    const char* help;       // null: left out of the usage text
 };
+
+// In the order the usage text lists them. An option whose help differs
+// between the programs has a row for each.
+constexpr OptionRow kOptions[] = {
+    {{"black", Opt::Black, false}, kBoth, nullptr, "crawl over black instead of the screen's picture"},
+    {{"turbo", Opt::Turbo, false}, kBoth, nullptr, "four steps per tick"},
+    {{"sound", Opt::Sound, false}, kBoth, nullptr, "play the looping sounds"},
+    {{"delay", Opt::Delay, true}, kX11, "MICROSECONDS", "time per tick (default 40000; 70000 under 320 pixels wide)"},
+    {{"delay", Opt::Delay, true}, kWayland, "MICROSECONDS", "time per tick (default 40000)"},
+    {{"seed", Opt::Seed, true}, kBoth, "MS", "start from this seed (default: UTC milliseconds of the day)"},
+    {{"ticks", Opt::Ticks, true}, kBoth, "N", "stop drawing after N ticks and keep the picture"},
+    {{"fps", Opt::Fps, false}, kBoth, nullptr, "print frames per second on stderr"},
+    {{"window-id", Opt::WindowId, true}, kX11, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)"},
+    {{"root", Opt::Root, false}, kX11, nullptr, "draw on the root window"},
+    {{"geometry", Opt::Geometry, true}, kX11, "WxH[+X+Y]", "size of its own window (default 1024x768)"},
+    {{"fullscreen", Opt::Fullscreen, false}, kX11, nullptr, "its own window covers the screen"},
+    {{"display", Opt::Display, true}, kX11, "NAME", "the X display to use"},
+    {{"version", Opt::Version, false}, kBoth, nullptr, "print the version"},
+    {{"help", Opt::Help, false}, kBoth, nullptr, nullptr},
+    {{"h", Opt::Help, false}, kBoth, nullptr, nullptr},
+};
+
+unsigned ProgramBit(Program program) { return program == Program::X11 ? kX11 : kWayland; }
+
+const cli::OptionEntry<Opt>* FindFor(Program program, std::string_view name) {
+    for (const OptionRow& row : kOptions)
+        if ((row.programs & ProgramBit(program)) && row.entry.name == name) return &row.entry;
+    return nullptr;
+}
 
 // Applies an option's value; returns what is wrong with it (after "bad
 // value ... for -opt"), empty when it is good.
@@ -115,14 +147,14 @@ std::optional<Geometry> ParseGeometry(const std::string& text) {
     return g;
 }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+ParseResult ParseOptions(const std::vector<std::string>& args, Program program) {
     ParseResult result;
     Options& o = result.options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name.size() > 2 && name[0] == '-' && name[1] == '-') name = name.substr(1);
         const cli::OptionEntry<Opt>* entry =
-            name.size() >= 2 && name[0] == '-' ? cli::FindOption(kOptions, std::string_view(name).substr(1)) : nullptr;
+            name.size() >= 2 && name[0] == '-' ? FindFor(program, std::string_view(name).substr(1)) : nullptr;
         if (entry == nullptr) {
             result.error = "unknown option " + Quoted(args[i]);
             return result;
@@ -151,23 +183,32 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string UsageText(const std::string& programName) {
-    return "usage: " + programName + " [options]\n"
-           "  -black              crawl over black instead of the screen's picture\n"
-           "  -turbo              four steps per tick\n"
-           "  -sound              play the looping sounds\n"
-           "  -delay MICROSECONDS time per tick (default 40000; 70000 under 320 pixels wide)\n"
-           "  -seed MS            start from this seed (default: UTC milliseconds of the day)\n"
-           "  -ticks N            stop drawing after N ticks and keep the picture\n"
-           "  -fps                print frames per second on stderr\n"
-           "  -window-id ID       draw into this window (default: $XSCREENSAVER_WINDOW)\n"
-           "  -root               draw on the root window\n"
-           "  -geometry WxH[+X+Y] size of its own window (default 1024x768)\n"
-           "  -fullscreen         its own window covers the screen\n"
-           "  -display NAME       the X display to use\n"
-           "  -version            print the version\n"
-           "Every option may also be written with two dashes (--black).\n"
-           "In its own window a key, a button or moving the mouse ends it.\n";
+std::vector<OptionHelp> OptionHelpLines(Program program) {
+    std::vector<OptionHelp> lines;
+    for (const OptionRow& row : kOptions) {
+        if (!(row.programs & ProgramBit(program)) || row.help == nullptr) continue;
+        std::string synopsis(1, '-');
+        synopsis += row.entry.name;
+        if (row.valueName) {
+            synopsis += ' ';
+            synopsis += row.valueName;
+        }
+        lines.push_back({synopsis, row.help});
+    }
+    return lines;
+}
+
+std::string UsageText(const std::string& programName, Program program) {
+    std::string text = "usage: " + programName + " [options]\n";
+    for (const OptionHelp& line : OptionHelpLines(program)) {
+        std::string synopsis = line.synopsis;
+        synopsis.resize(std::max<std::size_t>(synopsis.size() + 1, 20), ' ');
+        text += "  " + synopsis + line.help + "\n";
+    }
+    text += "Every option may also be written with two dashes (--black).\n";
+    text += program == Program::X11 ? "In its own window a key, a button or moving the mouse ends it.\n"
+                                    : "A key, a button, a touch or moving the pointer ends it.\n";
+    return text;
 }
 
 int TickDelayMicroseconds(const Options& options, int fieldWidth) {

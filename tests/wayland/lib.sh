@@ -1,0 +1,135 @@
+# Shared by the Wayland end-to-end tests: a private headless sway with known
+# outputs and a known picture on them, run as an unprivileged user (sway
+# will not run as root), and clean-up of everything a test started.
+set -euo pipefail
+
+WL_TMP=$(mktemp -d /tmp/vermix-wayland-test.XXXXXX)
+chmod 755 "$WL_TMP"
+WL_PIDS=()
+# The user the compositor runs as when the tests run as root.
+WL_USER=vermix-wayland-test
+
+wl_cleanup() {
+    local pid
+    for pid in "${WL_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${WL_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$WL_TMP"
+}
+trap wl_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$WL_TMP/compositor.log" ] && tail -n 20 "$WL_TMP/compositor.log" >&2
+    exit 1
+}
+
+# as_compositor_user COMMAND...: runs COMMAND as the compositor's user.
+as_compositor_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        runuser -u "$WL_USER" -- "$@"
+    else
+        "$@"
+    fi
+}
+
+# A picture with something in every part, so that a field placed wrong, a
+# mirrored or shifted copy, or the wrong channel order shows: horizontal
+# and vertical gradients of different colours and a checker.
+make_picture() {
+    convert -size "$2" gradient:'#ff2000-#0020ff' \( -size "$2" gradient:'#00ff40-#402000' -rotate 90 \
+        -resize "$2!" \) -compose blend -define compose:args=50 -composite \
+        \( -size "$2" pattern:checkerboard -negate \) -compose multiply -composite \
+        -type TrueColor "$1"
+}
+
+# start_sway [CONFIG LINES...]: starts a headless sway with the two outputs
+# HEADLESS-1 (1024x768 at 0,0) and HEADLESS-2 (800x600 at 1024,0), a
+# picture on each, and the extra config lines given; exports
+# XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK for the clients.
+start_sway() {
+    if [ "$(id -u)" -eq 0 ] && ! id "$WL_USER" >/dev/null 2>&1; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || id "$WL_USER" >/dev/null
+    fi
+    mkdir -m 700 "$WL_TMP/run"
+    [ "$(id -u)" -eq 0 ] && chown "$WL_USER" "$WL_TMP/run"
+    make_picture "$WL_TMP/picture.png" 1824x768
+    chmod 644 "$WL_TMP/picture.png"
+    {
+        echo "output HEADLESS-1 resolution 1024x768 position 0 0"
+        echo "output HEADLESS-2 resolution 800x600 position 1024 0"
+        echo "output * bg $WL_TMP/picture.png fill"
+        echo "seat * hide_cursor 0"
+        local line
+        for line in "$@"; do echo "$line"; done
+    } >"$WL_TMP/sway.conf"
+    chmod 644 "$WL_TMP/sway.conf"
+    (cd "$WL_TMP" && as_compositor_user env -i PATH=/usr/bin:/bin HOME="$WL_TMP" XDG_RUNTIME_DIR="$WL_TMP/run" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 \
+        sway --config "$WL_TMP/sway.conf" >"$WL_TMP/compositor.log" 2>&1) &
+    WL_PIDS+=($!)
+    WL_COMPOSITOR_PID=$!
+    export XDG_RUNTIME_DIR="$WL_TMP/run"
+    local i sock
+    for i in $(seq 100); do
+        sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
+        if [ -n "$sock" ] && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && SWAYSOCK=$sock swaymsg -t get_outputs >/dev/null 2>&1; then
+            export SWAYSOCK=$sock WAYLAND_DISPLAY=wayland-1
+            unset DISPLAY
+            # The backgrounds are drawn by swaybg, a client of its own:
+            # wait until both outputs show the picture.
+            for i in $(seq 100); do
+                if [ "$(pixel_of "$(shot HEADLESS-2)" 10 10)" != "0,0,0" ] &&
+                   [ "$(pixel_of "$(shot HEADLESS-1)" 10 10)" != "0,0,0" ]; then
+                    return 0
+                fi
+                sleep 0.1
+            done
+            fail "sway shows no background"
+        fi
+        sleep 0.1
+    done
+    fail "sway did not start"
+}
+
+# shot OUTPUT: a screenshot of one output; prints the file's name.
+WL_SHOTS=0
+shot() {
+    WL_SHOTS=$((WL_SHOTS + 1))
+    local file="$WL_TMP/shot-$WL_SHOTS-$1.png"
+    grim -o "$1" "$file"
+    echo "$file"
+}
+
+# pixel_of FILE X Y: "r,g,b".
+pixel_of() {
+    convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+# differing A B: how many pixels differ between two pictures of one size.
+differing() {
+    compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# wait_exit PID SECONDS: true when the process ended with status 0 in time.
+wait_exit() {
+    local pid=$1 i
+    for i in $(seq $(($2 * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            return $?
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_covered OUTPUT SECONDS BEFORE: true once OUTPUT's picture differs
+# from BEFORE (a screenshot of it) within the time.
+wait_covered() {
+    local i
+    for i in $(seq $(($2 * 10))); do
+        [ "$(differing "$(shot "$1")" "$3")" != 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}

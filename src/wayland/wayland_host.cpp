@@ -112,7 +112,9 @@ struct HostOutput {
 struct Seat {
     WaylandHost* host = nullptr;
     wl_seat* seat = nullptr;
-    bool pointer = false, keyboard = false, touch = false;
+    wl_pointer* pointer = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    wl_touch* touch = nullptr;
 };
 
 }  // namespace
@@ -523,21 +525,46 @@ wl_touch_listener MakeTouchListener() {
 }
 const wl_touch_listener kTouchListener = MakeTouchListener();
 
-// A seat's devices are asked for once each; one the seat later loses keeps
-// its proxy, which then simply gets no events.
+// A seat's devices come and go (a virtual pointer, a keyboard plugged in):
+// each is asked for when the seat gains it and let go when it loses it,
+// since the compositor sends nothing more to the old one.
 void OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t caps) {
     auto& s = *static_cast<Seat*>(data);
-    if ((caps & WL_SEAT_CAPABILITY_POINTER) && !s.pointer) {
-        s.pointer = true;
-        wl_pointer_add_listener(wl_seat_get_pointer(seat), &kPointerListener, s.host);
+    const bool pointer = caps & WL_SEAT_CAPABILITY_POINTER;
+    const bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+    const bool touch = caps & WL_SEAT_CAPABILITY_TOUCH;
+    if (pointer && !s.pointer) {
+        s.pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(s.pointer, &kPointerListener, s.host);
+    } else if (!pointer && s.pointer) {
+        if (wl_pointer_get_version(s.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+            wl_pointer_release(s.pointer);
+        } else {
+            wl_pointer_destroy(s.pointer);
+        }
+        s.pointer = nullptr;
     }
-    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !s.keyboard) {
-        s.keyboard = true;
-        wl_keyboard_add_listener(wl_seat_get_keyboard(seat), &kKeyboardListener, s.host);
+    if (keyboard && !s.keyboard) {
+        s.keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(s.keyboard, &kKeyboardListener, s.host);
+    } else if (!keyboard && s.keyboard) {
+        if (wl_keyboard_get_version(s.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+            wl_keyboard_release(s.keyboard);
+        } else {
+            wl_keyboard_destroy(s.keyboard);
+        }
+        s.keyboard = nullptr;
     }
-    if ((caps & WL_SEAT_CAPABILITY_TOUCH) && !s.touch) {
-        s.touch = true;
-        wl_touch_add_listener(wl_seat_get_touch(seat), &kTouchListener, s.host);
+    if (touch && !s.touch) {
+        s.touch = wl_seat_get_touch(seat);
+        wl_touch_add_listener(s.touch, &kTouchListener, s.host);
+    } else if (!touch && s.touch) {
+        if (wl_touch_get_version(s.touch) >= WL_TOUCH_RELEASE_SINCE_VERSION) {
+            wl_touch_release(s.touch);
+        } else {
+            wl_touch_destroy(s.touch);
+        }
+        s.touch = nullptr;
     }
 }
 

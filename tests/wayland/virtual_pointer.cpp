@@ -1,5 +1,7 @@
 // A pointer for the tests, through the compositor's virtual pointer
-// protocol: moves and clicks as a mouse would, in the order given.
+// protocol: moves and clicks as a mouse would, in the order given on the
+// command line, then those read from stdin, one a line, until its end (so
+// that one pointer stays plugged in for a whole test, as a mouse does).
 //   virtual_pointer COMMAND...
 //     to X Y W H   move to (X, Y) of a W x H layout
 //     by DX DY     move by (DX, DY)
@@ -10,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <wayland-client.h>
@@ -41,24 +46,12 @@ std::uint32_t Now() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "virtual_pointer: no compositor\n");
-        return 1;
-    }
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kListener, nullptr);
-    wl_display_roundtrip(display);
-    if (!g_manager || !g_seat) {
-        std::fprintf(stderr, "virtual_pointer: the compositor has no virtual pointer\n");
-        return 1;
-    }
-    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
-    wl_display_roundtrip(display);
-    for (int i = 1; i < argc; ++i) {
-        const std::string command = argv[i];
-        auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+namespace {
+
+bool Run(wl_display* display, zwlr_virtual_pointer_v1* pointer, const std::vector<std::string>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& command = words[i];
+        auto next = [&] { return i + 1 < words.size() ? std::atoi(words[++i].c_str()) : 0; };
         if (command == "to") {
             const int x = next(), y = next(), w = next(), h = next();
             zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), static_cast<std::uint32_t>(x),
@@ -76,10 +69,45 @@ int main(int argc, char** argv) {
             continue;
         } else {
             std::fprintf(stderr, "virtual_pointer: unknown command %s\n", command.c_str());
-            return 2;
+            return false;
         }
         zwlr_virtual_pointer_v1_frame(pointer);
         wl_display_roundtrip(display);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "virtual_pointer: no compositor\n");
+        return 1;
+    }
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kListener, nullptr);
+    wl_display_roundtrip(display);
+    if (!g_manager || !g_seat) {
+        std::fprintf(stderr, "virtual_pointer: the compositor has no virtual pointer\n");
+        return 1;
+    }
+    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
+    wl_display_roundtrip(display);
+    // The commands of the command line, else those of each line of stdin.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    bool more = true;
+    while (more) {
+        if (argc == 1) {
+            std::string line;
+            if (!std::getline(std::cin, line)) break;
+            std::istringstream split(line);
+            words.clear();
+            for (std::string word; split >> word;) words.push_back(word);
+        } else {
+            more = false;
+        }
+        if (!Run(display, pointer, words)) return 2;
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);

@@ -37,8 +37,8 @@ std::optional<Layout> LayoutOf(std::uint32_t format) {
 
 // Where the upright picture's pixel (x, y) lies in the output's own
 // orientation, for an upright picture of width x height. The output's
-// transform turns what it holds the way the user sees it, so this is its
-// inverse: a quarter turn the other way, and each flip its own inverse.
+// transform turns what it holds the way the user sees it, so this is that
+// transform's inverse: each quarter turn goes the other way, flipped or not.
 void BufferPoint(int transform, int width, int height, int x, int y, int& bx, int& by) {
     switch (transform & 7) {
         case 0: bx = x; by = y; break;
@@ -46,9 +46,9 @@ void BufferPoint(int transform, int width, int height, int x, int y, int& bx, in
         case 2: bx = width - 1 - x; by = height - 1 - y; break;  // 180
         case 3: bx = height - 1 - y; by = x; break;              // 270
         case 4: bx = width - 1 - x; by = y; break;               // flipped
-        case 5: bx = height - 1 - y; by = width - 1 - x; break;  // flipped 90
+        case 5: bx = y; by = x; break;                           // flipped 90
         case 6: bx = x; by = height - 1 - y; break;              // flipped 180
-        default: bx = y; by = x; break;                          // flipped 270
+        default: bx = height - 1 - y; by = width - 1 - x; break;  // flipped 270
     }
 }
 

@@ -26,20 +26,10 @@ fail() {
 # as_compositor_user COMMAND...: runs COMMAND as the compositor's user.
 as_compositor_user() {
     if [ "$(id -u)" -eq 0 ]; then
-        runuser -u "$WL_USER" -- "$@"
+        exec runuser -u "$WL_USER" -- "$@"
     else
-        "$@"
+        exec "$@"
     fi
-}
-
-# A picture with something in every part, so that a field placed wrong, a
-# mirrored or shifted copy, or the wrong channel order shows: horizontal
-# and vertical gradients of different colours and a checker.
-make_picture() {
-    convert -size "$2" gradient:'#ff2000-#0020ff' \( -size "$2" gradient:'#00ff40-#402000' -rotate 90 \
-        -resize "$2!" \) -compose blend -define compose:args=50 -composite \
-        \( -size "$2" pattern:checkerboard -negate \) -compose multiply -composite \
-        -type TrueColor "$1"
 }
 
 # start_sway [CONFIG LINES...]: starts a headless sway with the two outputs
@@ -52,7 +42,9 @@ start_sway() {
     fi
     mkdir -m 700 "$WL_TMP/run"
     [ "$(id -u)" -eq 0 ] && chown "$WL_USER" "$WL_TMP/run"
-    make_picture "$WL_TMP/picture.png" 1824x768
+    # The synthetic desktop of the README: something in every part, so that
+    # a field placed, turned or coloured wrong shows.
+    cp "$(dirname "${BASH_SOURCE[0]}")/../../docs/desktop-1024x768.png" "$WL_TMP/picture.png"
     chmod 644 "$WL_TMP/picture.png"
     {
         echo "output HEADLESS-1 resolution 1024x768 position 0 0"
@@ -91,11 +83,11 @@ start_sway() {
     fail "sway did not start"
 }
 
-# shot OUTPUT: a screenshot of one output; prints the file's name.
-WL_SHOTS=0
+# shot OUTPUT: a screenshot of one output, in a file of its own (shot runs
+# in a subshell, so no counter would outlive it); prints the file's name.
 shot() {
-    WL_SHOTS=$((WL_SHOTS + 1))
-    local file="$WL_TMP/shot-$WL_SHOTS-$1.png"
+    local file
+    file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
     grim -o "$1" "$file"
     echo "$file"
 }

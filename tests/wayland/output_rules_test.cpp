@@ -86,8 +86,8 @@ TEST(PictureFromFrame, EveryFormatGivesTheSameColours) {
 
 TEST(PictureFromFrame, TransformsTurnTheOutputsPictureUpright) {
     // The upright picture of the 3 x 2 source for each wl_output transform,
-    // as (x, y) of the source, row after row; the quarter turns as a
-    // headless sway turned its outputs, read back with grim.
+    // as (x, y) of the source, row after row: as a headless sway turns its
+    // outputs and grim reads them back (the end-to-end tests check each).
     struct Case {
         int transform;
         int width, height;
@@ -99,9 +99,9 @@ TEST(PictureFromFrame, TransformsTurnTheOutputsPictureUpright) {
         {2, 3, 2, {{2, 1}, {1, 1}, {0, 1}, {2, 0}, {1, 0}, {0, 0}}},
         {3, 2, 3, {{2, 0}, {2, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}}},
         {4, 3, 2, {{2, 0}, {1, 0}, {0, 0}, {2, 1}, {1, 1}, {0, 1}}},
-        {5, 2, 3, {{2, 1}, {2, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}},
+        {5, 2, 3, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}},
         {6, 3, 2, {{0, 1}, {1, 1}, {2, 1}, {0, 0}, {1, 0}, {2, 0}}},
-        {7, 2, 3, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}},
+        {7, 2, 3, {{2, 1}, {2, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}},
     };
     for (const Case& c : cases) {
         const Frame f = MakeFrame(1, PackXrgb, false, c.transform, 0);

@@ -30,28 +30,39 @@ struct OptionRow {
     cli::OptionEntry<Opt> entry;
     unsigned programs;
     const char* valueName;  // null: no value follows
-    const char* help;       // null: left out of the usage text
+    const char* help;       // one line of the usage text; null: left out of it
+    const char* manual;     // the manual page's paragraph, in roff; null: the help line
 };
 
-// In the order the usage text lists them. An option whose help differs
-// between the programs has a row for each.
+// In the order the usage text and the manual pages list them. An option
+// whose help differs between the programs has a row for each.
 constexpr OptionRow kOptions[] = {
-    {{"black", Opt::Black, false}, kBoth, nullptr, "crawl over black instead of the screen's picture"},
-    {{"turbo", Opt::Turbo, false}, kBoth, nullptr, "four steps per tick"},
-    {{"sound", Opt::Sound, false}, kBoth, nullptr, "play the looping sounds"},
-    {{"delay", Opt::Delay, true}, kX11, "MICROSECONDS", "time per tick (default 40000; 70000 under 320 pixels wide)"},
-    {{"delay", Opt::Delay, true}, kWayland, "MICROSECONDS", "time per tick (default 40000)"},
-    {{"seed", Opt::Seed, true}, kBoth, "MS", "start from this seed (default: UTC milliseconds of the day)"},
-    {{"ticks", Opt::Ticks, true}, kBoth, "N", "stop drawing after N ticks and keep the picture"},
-    {{"fps", Opt::Fps, false}, kBoth, nullptr, "print frames per second on stderr"},
-    {{"window-id", Opt::WindowId, true}, kX11, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)"},
-    {{"root", Opt::Root, false}, kX11, nullptr, "draw on the root window"},
-    {{"geometry", Opt::Geometry, true}, kX11, "WxH[+X+Y]", "size of its own window (default 1024x768)"},
-    {{"fullscreen", Opt::Fullscreen, false}, kX11, nullptr, "its own window covers the screen"},
-    {{"display", Opt::Display, true}, kX11, "NAME", "the X display to use"},
-    {{"version", Opt::Version, false}, kBoth, nullptr, "print the version"},
-    {{"help", Opt::Help, false}, kBoth, nullptr, nullptr},
-    {{"h", Opt::Help, false}, kBoth, nullptr, nullptr},
+    {{"black", Opt::Black, false}, kBoth, nullptr, "crawl over black instead of the screen's picture", nullptr},
+    {{"turbo", Opt::Turbo, false}, kBoth, nullptr, "four steps per tick", "Four animation steps per tick."},
+    {{"sound", Opt::Sound, false}, kBoth, nullptr, "play the looping sounds",
+     "The three looping sounds, through PulseAudio (or PipeWire's PulseAudio\n"
+     "server); silent, with one message, when there is no sound server or the\n"
+     "program was built without PulseAudio."},
+    {{"delay", Opt::Delay, true}, kX11, "MICROSECONDS", "time per tick (default 40000; 70000 under 320 pixels wide)",
+     "Time per tick: 40000 by default, 70000 in windows under 320 pixels wide."},
+    {{"delay", Opt::Delay, true}, kWayland, "MICROSECONDS", "time per tick (default 40000)",
+     "Time per tick: 40000 by default."},
+    {{"seed", Opt::Seed, true}, kBoth, "MS", "start from this seed (default: UTC milliseconds of the day)",
+     "A reproducible run: the millisecond of the UTC day, 0 to 86399999.\n"
+     "For the same seed, size, picture and number of ticks the picture is\n"
+     "exactly that of\n"
+     ".BR vermix\\-render (1)."},
+    {{"ticks", Opt::Ticks, true}, kBoth, "N", "stop drawing after N ticks and keep the picture", nullptr},
+    {{"fps", Opt::Fps, false}, kBoth, nullptr, "print frames per second on stderr",
+     "Print frames per second on standard error."},
+    {{"window-id", Opt::WindowId, true}, kX11, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)", nullptr},
+    {{"root", Opt::Root, false}, kX11, nullptr, "draw on the root window", nullptr},
+    {{"geometry", Opt::Geometry, true}, kX11, "WxH[+X+Y]", "size of its own window (default 1024x768)", nullptr},
+    {{"fullscreen", Opt::Fullscreen, false}, kX11, nullptr, "its own window covers the screen", nullptr},
+    {{"display", Opt::Display, true}, kX11, "NAME", "the X display to use", nullptr},
+    {{"version", Opt::Version, false}, kBoth, nullptr, "print the version", nullptr},
+    {{"help", Opt::Help, false}, kBoth, nullptr, nullptr, "Print the usage and exit."},
+    {{"h", Opt::Help, false}, kBoth, nullptr, nullptr, nullptr},
 };
 
 unsigned ProgramBit(Program program) { return program == Program::X11 ? kX11 : kWayland; }
@@ -183,19 +194,61 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Program program) 
     return result;
 }
 
+namespace {
+
+std::string Synopsis(const OptionRow& row) {
+    std::string synopsis(1, '-');
+    synopsis += row.entry.name;
+    if (row.valueName) {
+        synopsis += ' ';
+        synopsis += row.valueName;
+    }
+    return synopsis;
+}
+
+// Roff takes a plain "-" as a hyphen; an option's dash is "\-".
+std::string RoffDashes(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '-') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<OptionHelp> OptionHelpLines(Program program) {
     std::vector<OptionHelp> lines;
     for (const OptionRow& row : kOptions) {
         if (!(row.programs & ProgramBit(program)) || row.help == nullptr) continue;
-        std::string synopsis(1, '-');
-        synopsis += row.entry.name;
-        if (row.valueName) {
-            synopsis += ' ';
-            synopsis += row.valueName;
-        }
-        lines.push_back({synopsis, row.help});
+        lines.push_back({Synopsis(row), row.help});
     }
     return lines;
+}
+
+std::string ManualOptions(Program program) {
+    std::string roff;
+    for (const OptionRow& row : kOptions) {
+        if (!(row.programs & ProgramBit(program)) || (row.help == nullptr && row.manual == nullptr)) continue;
+        roff += ".TP\n";
+        const std::string name = RoffDashes(Synopsis(row).substr(0, row.entry.name.size() + 1));
+        if (row.valueName) {
+            roff += ".BI \"" + name + " \" " + row.valueName + "\n";
+        } else {
+            roff += ".B " + name + "\n";
+        }
+        if (row.manual) {
+            roff += std::string(row.manual) + "\n";
+        } else {
+            // The usage line as a sentence.
+            std::string sentence = row.help;
+            if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z')
+                sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+            roff += RoffDashes(sentence) + ".\n";
+        }
+    }
+    return roff;
 }
 
 std::string UsageText(const std::string& programName, Program program) {

@@ -60,6 +60,10 @@ struct OptionHelp {
 };
 std::vector<OptionHelp> OptionHelpLines(Program program);
 
+// The same options as a manual page's list (roff .TP paragraphs), with the
+// longer text a manual page gives some of them.
+std::string ManualOptions(Program program);
+
 // A window id as XScreenSaver hands it over: "0x" hex or decimal.
 std::optional<unsigned long> ParseWindowId(const std::string& text);
 

@@ -33,8 +33,9 @@ as_compositor_user() {
 }
 
 # start_sway [CONFIG LINES...]: starts a headless sway with the two outputs
-# HEADLESS-1 (1024x768 at 0,0) and HEADLESS-2 (800x600 at 1024,0), a
-# picture on each, and the extra config lines given; exports
+# HEADLESS-1 (1024x768 at 0,0) and HEADLESS-2 (800x600 at 1024,0) (only
+# the first with WL_OUTPUTS=1), a picture on each, and the extra config
+# lines given; exports
 # XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK for the clients.
 start_sway() {
     if [ "$(id -u)" -eq 0 ] && ! id "$WL_USER" >/dev/null 2>&1; then
@@ -56,7 +57,7 @@ start_sway() {
     } >"$WL_TMP/sway.conf"
     chmod 644 "$WL_TMP/sway.conf"
     (cd "$WL_TMP" && as_compositor_user env -i PATH=/usr/bin:/bin HOME="$WL_TMP" XDG_RUNTIME_DIR="$WL_TMP/run" \
-        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS="${WL_OUTPUTS:-2}" \
         sway --config "$WL_TMP/sway.conf" >"$WL_TMP/compositor.log" 2>&1) &
     WL_PIDS+=($!)
     WL_COMPOSITOR_PID=$!
@@ -70,7 +71,7 @@ start_sway() {
             # The backgrounds are drawn by swaybg, a client of its own:
             # wait until both outputs show the picture.
             for i in $(seq 100); do
-                if [ "$(pixel_of "$(shot HEADLESS-2)" 10 10)" != "0,0,0" ] &&
+                if [ "$(pixel_of "$(shot "HEADLESS-${WL_OUTPUTS:-2}")" 10 10)" != "0,0,0" ] &&
                    [ "$(pixel_of "$(shot HEADLESS-1)" 10 10)" != "0,0,0" ]; then
                     return 0
                 fi

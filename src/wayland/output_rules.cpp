@@ -64,6 +64,30 @@ std::vector<std::size_t> SeedingOrder(const std::vector<OutputPlace>& places) {
     return order;
 }
 
+std::vector<Rect> DamageBands(const std::vector<Rect>& areas, int bandHeight) {
+    struct Box {
+        int left, top, right, bottom;
+    };
+    std::vector<std::optional<Box>> bands;
+    for (const Rect& r : areas) {
+        if (r.width <= 0 || r.height <= 0 || r.y < 0) continue;
+        const auto band = static_cast<std::size_t>(r.y / bandHeight);
+        if (band >= bands.size()) bands.resize(band + 1);
+        const Box box{r.x, r.y, r.x + r.width, r.y + r.height};
+        if (!bands[band]) {
+            bands[band] = box;
+        } else {
+            Box& b = *bands[band];
+            b = {std::min(b.left, box.left), std::min(b.top, box.top), std::max(b.right, box.right),
+                 std::max(b.bottom, box.bottom)};
+        }
+    }
+    std::vector<Rect> damage;
+    for (const auto& b : bands)
+        if (b) damage.push_back({b->left, b->top, b->right - b->left, b->bottom - b->top});
+    return damage;
+}
+
 bool IsCaptureFormat(std::uint32_t format) { return LayoutOf(format).has_value(); }
 
 std::optional<x11::Picture> PictureFromFrame(const CapturedFrame& frame) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "background.h"
+#include "core/pixel_format.h"
 
 namespace vermix::wayland {
 
@@ -41,5 +42,11 @@ bool IsCaptureFormat(std::uint32_t format);
 // The picture the output showed, upright; nothing when the frame's format is
 // not one of the capture formats or its stride cannot hold a row.
 std::optional<x11::Picture> PictureFromFrame(const CapturedFrame& frame);
+
+// The damage to report for areas copied into a buffer: one rectangle per band
+// of `bandHeight` rows, holding every area that starts in it. A compositor
+// that redraws damage area by area does a few wide bands far more cheaply
+// than hundreds of small boxes, while the copy itself is cheapest box by box.
+std::vector<Rect> DamageBands(const std::vector<Rect>& areas, int bandHeight);
 
 }  // namespace vermix::wayland

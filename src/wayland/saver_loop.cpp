@@ -12,6 +12,11 @@ namespace {
 
 using x11::SteadyClock;
 
+// A present is a copy into shared memory and a damage request per area, with
+// no system call of its own: many small areas cost less than the few wide
+// bands a window system call per area would want.
+constexpr int kPresentAreas = 4096;
+
 bool Drawing(const SaverRun& run, const Colony& c) {
     return c.poweredOn && (!run.options.ticks || c.ticksDone < *run.options.ticks);
 }
@@ -82,7 +87,7 @@ void Tick(SaverRun& run) {
         if (!Drawing(run, *c)) continue;
         const int sound = TickAnimation(c->animation, *c->surface);
         if (sound && run.sound && PlaysSound(run, *c)) PlayLooping(*run.sound, sound);
-        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges());
+        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(kPresentAreas));
         ++c->ticksDone;
     }
     if (run.options.fps) {

@@ -15,6 +15,7 @@
 #include <wayland-client.h>
 
 #include "cli/printable_text.h"
+#include "core/change_surface.h"
 #include "image_area.h"
 #include "output_rules.h"
 // The layer shell's C header names a parameter "namespace", a C++ keyword.
@@ -39,7 +40,7 @@ struct Ignore<void (*)(A...)> {
 // A buffer's areas are listed until they pass this many; then the buffer
 // is taken as changed all over, which costs one whole copy instead of an
 // ever longer list while the compositor keeps a buffer.
-constexpr std::size_t kMaxListedAreas = 128;
+constexpr std::size_t kMaxListedAreas = 8192;
 
 // Memory the compositor maps too: an anonymous file and its mapping.
 struct SharedMemory {
@@ -102,7 +103,7 @@ struct HostOutput {
     // The cover.
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
-    int width = 0, height = 0;
+    int width = 0, height = 0, bufferScale = 1;
     SharedMemory memory;
     Buffer buffers[2];
     std::vector<Rect> damage;  // areas not yet committed
@@ -219,14 +220,20 @@ void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t se
         h = (o.transform & 1) ? o.modeWidth : o.modeHeight;
     }
     if (w <= 0 || h <= 0) return;
-    if (o.stage == Stage::Ready && w == o.width && h == o.height) return;
+    if (o.stage == Stage::Ready && w == o.width && h == o.height && scale == o.bufferScale) return;
     o.width = w;
     o.height = h;
+    o.bufferScale = scale;
     wl_surface_set_buffer_scale(o.surface, scale);
     if (!MakeBuffers(o)) {
-        std::fprintf(stderr, "vermix-wayland: no memory for the buffers of output %s\n",
+        // The others are still covered; this one is left as it is.
+        std::fprintf(stderr, "vermix-wayland: no memory for the buffers of output %s; it is left uncovered\n",
                      PrintableText(o.name).c_str());
-        std::exit(1);
+        const bool wasReady = o.stage == Stage::Ready;
+        FreeCover(o);
+        o.stage = Stage::Closed;
+        if (wasReady) Queue(*o.host, {HostEventKind::OutputGone, o.id, 0, 0, true});
+        return;
     }
     o.stage = Stage::Ready;
     Queue(*o.host, {HostEventKind::OutputReady, o.id, 0, 0, true});
@@ -768,7 +775,8 @@ void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vec
     if (o->wholeDamage) {
         wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
     } else {
-        for (const Rect& r : o->damage) wl_surface_damage_buffer(o->surface, r.x, r.y, r.width, r.height);
+        for (const Rect& r : DamageBands(o->damage, kTileSize))
+            wl_surface_damage_buffer(o->surface, r.x, r.y, r.width, r.height);
     }
     o->damage.clear();
     o->wholeDamage = false;

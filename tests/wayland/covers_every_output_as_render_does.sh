@@ -3,7 +3,8 @@
 # picture, exactly as vermix-render draws that output's size, seed and
 # picture; then a key ends it and the outputs show the desktop again.
 #   covers_every_output_as_render_does.sh VERMIX_WAYLAND VERMIX_RENDER VIRTUAL_POINTER MODE
-# MODE: plain (HEADLESS-1 leftmost), black, or turned and turned-back
+# MODE: plain (HEADLESS-1 leftmost), black, scaled (HEADLESS-2 at scale 2:
+# its buffer still one pixel per screen pixel), or turned and turned-back
 # (HEADLESS-2 leftmost, both outputs turned: a quarter turn, and a flip with
 # a quarter turn, one way or the other).
 source "$(dirname "$0")/lib.sh"
@@ -14,6 +15,9 @@ ticks=60
 case $mode in
     plain|black)
         start_sway
+        first=HEADLESS-1 second=HEADLESS-2 ;;
+    scaled)
+        start_sway "output HEADLESS-2 scale 2"
         first=HEADLESS-1 second=HEADLESS-2 ;;
     turned|turned-back)
         if [ "$mode" = turned ]; then turns=(90 flipped-270); else turns=(270 flipped-90); fi

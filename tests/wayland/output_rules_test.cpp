@@ -23,6 +23,17 @@ TEST(SeedingOrder, LeftmostFirstThenTopmostAndTiesKeepTheirOrder) {
     for (const Case& c : cases) EXPECT_EQ(SeedingOrder(c.places), c.order);
 }
 
+TEST(DamageBands, OneBoxPerBandHoldingEveryAreaThatStartsInIt) {
+    const std::vector<Rect> areas = {
+        {40, 3, 5, 5}, {2, 10, 4, 4}, {100, 20, 8, 30},  // band 0; the last reaches into band 1
+        {0, 0, 0, 9},                                    // empty: no damage
+        {7, 70, 2, 2},                                   // band 2, band 1 having none
+    };
+    const std::vector<Rect> expected = {{2, 3, 106, 47}, {7, 70, 2, 2}};
+    EXPECT_EQ(DamageBands(areas, 32), expected);
+    EXPECT_TRUE(DamageBands({}, 32).empty());
+}
+
 // A 3 x 2 frame of distinct colours, written in a given format: red in the
 // first byte position the format names, and so on.
 struct Frame {

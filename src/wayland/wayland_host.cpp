@@ -752,8 +752,6 @@ OutputView Output(const WaylandHost& host, int id) {
     return {o->id, o->width, o->height, o->left, o->top, &o->picture};
 }
 
-PixelFormat ImageFormat() { return PixelFormat{}; }
-
 void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vector<Rect>& rects) {
     HostOutput* o = ReadyOutput(host, id);
     if (o == nullptr) return;

@@ -79,9 +79,8 @@ std::vector<OutputView> InitialOutputs(const WaylandHost& host);
 // An output that is ready (its id from OutputReady).
 OutputView Output(const WaylandHost& host, int id);
 
-// The pixel layout Present expects of an image: 0x00RRGGBB words.
-PixelFormat ImageFormat();
-
+// The image holds 0x00RRGGBB words, the change-tracking surface's own
+// layout, which is the buffers' XRGB8888.
 void Present(WaylandHost& host, int output, const PixelBuffer& image, const std::vector<Rect>& rects);
 
 HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds);

@@ -535,44 +535,32 @@ const wl_touch_listener kTouchListener = MakeTouchListener();
 // A seat's devices come and go (a virtual pointer, a keyboard plugged in):
 // each is asked for when the seat gains it and let go when it loses it,
 // since the compositor sends nothing more to the old one.
+template <typename Device, typename Listener>
+void FollowDevice(bool present, Device*& device, Device* (*get)(wl_seat*), const Listener& listener,
+                  void (*release)(Device*), std::uint32_t releaseSince, wl_seat* seat, WaylandHost* host) {
+    auto* proxy = reinterpret_cast<wl_proxy*>(device);
+    if (present && !device) {
+        device = get(seat);
+        wl_proxy_add_listener(reinterpret_cast<wl_proxy*>(device),
+                              reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), host);
+    } else if (!present && device) {
+        if (wl_proxy_get_version(proxy) >= releaseSince) {
+            release(device);
+        } else {
+            wl_proxy_destroy(proxy);
+        }
+        device = nullptr;
+    }
+}
+
 void OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t caps) {
     auto& s = *static_cast<Seat*>(data);
-    const bool pointer = caps & WL_SEAT_CAPABILITY_POINTER;
-    const bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
-    const bool touch = caps & WL_SEAT_CAPABILITY_TOUCH;
-    if (pointer && !s.pointer) {
-        s.pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(s.pointer, &kPointerListener, s.host);
-    } else if (!pointer && s.pointer) {
-        if (wl_pointer_get_version(s.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
-            wl_pointer_release(s.pointer);
-        } else {
-            wl_pointer_destroy(s.pointer);
-        }
-        s.pointer = nullptr;
-    }
-    if (keyboard && !s.keyboard) {
-        s.keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(s.keyboard, &kKeyboardListener, s.host);
-    } else if (!keyboard && s.keyboard) {
-        if (wl_keyboard_get_version(s.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-            wl_keyboard_release(s.keyboard);
-        } else {
-            wl_keyboard_destroy(s.keyboard);
-        }
-        s.keyboard = nullptr;
-    }
-    if (touch && !s.touch) {
-        s.touch = wl_seat_get_touch(seat);
-        wl_touch_add_listener(s.touch, &kTouchListener, s.host);
-    } else if (!touch && s.touch) {
-        if (wl_touch_get_version(s.touch) >= WL_TOUCH_RELEASE_SINCE_VERSION) {
-            wl_touch_release(s.touch);
-        } else {
-            wl_touch_destroy(s.touch);
-        }
-        s.touch = nullptr;
-    }
+    FollowDevice((caps & WL_SEAT_CAPABILITY_POINTER) != 0, s.pointer, wl_seat_get_pointer, kPointerListener,
+                 wl_pointer_release, WL_POINTER_RELEASE_SINCE_VERSION, seat, s.host);
+    FollowDevice((caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0, s.keyboard, wl_seat_get_keyboard, kKeyboardListener,
+                 wl_keyboard_release, WL_KEYBOARD_RELEASE_SINCE_VERSION, seat, s.host);
+    FollowDevice((caps & WL_SEAT_CAPABILITY_TOUCH) != 0, s.touch, wl_seat_get_touch, kTouchListener,
+                 wl_touch_release, WL_TOUCH_RELEASE_SINCE_VERSION, seat, s.host);
 }
 
 // --- The registry ----------------------------------------------------------

@@ -67,6 +67,14 @@ struct SaverLoop : ::testing::Test {
     }
     ~SaverLoop() override { EndRun(run); }
     void Ready(int id) { ASSERT_TRUE(Handle(run, {HostEventKind::OutputReady, id})); }
+    // Two outputs of 96 x 64 side by side, both covered.
+    void TwoOutputs() {
+        display.Add(1, 0, 0, 96, 64);
+        display.Add(2, 96, 0, 96, 64);
+        SeedOutputs(run, {display.Output(1), display.Output(2)});
+        Ready(1);
+        Ready(2);
+    }
     void Ticks(int n) {
         for (int i = 0; i < n; ++i) Tick(run);
     }
@@ -88,11 +96,7 @@ TEST_F(SaverLoop, LeftmostOutputTakesTheReadingAndOthersTheNextSeeds) {
 }
 
 TEST_F(SaverLoop, PoweredOffOutputWaitsAndGoesOnWhereItWas) {
-    display.Add(1, 0, 0, 96, 64);
-    display.Add(2, 96, 0, 96, 64);
-    SeedOutputs(run, {display.Output(1), display.Output(2)});
-    Ready(1);
-    Ready(2);
+    TwoOutputs();
     Ticks(10);
     ASSERT_TRUE(Handle(run, {HostEventKind::PowerChanged, 2, 0, 0, false}));
     const int presentsWhenOff = display.presents[2];
@@ -106,11 +110,7 @@ TEST_F(SaverLoop, PoweredOffOutputWaitsAndGoesOnWhereItWas) {
 }
 
 TEST_F(SaverLoop, GoneOutputIsFreedAndAReadyAgainStartsOver) {
-    display.Add(1, 0, 0, 96, 64);
-    display.Add(2, 96, 0, 96, 64);
-    SeedOutputs(run, {display.Output(1), display.Output(2)});
-    Ready(1);
-    Ready(2);
+    TwoOutputs();
     Ticks(5);
     ASSERT_TRUE(Handle(run, {HostEventKind::OutputGone, 1}));
     ASSERT_EQ(run.colonies.size(), 1u);

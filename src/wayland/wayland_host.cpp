@@ -37,9 +37,9 @@ struct Ignore<void (*)(A...)> {
     static void Call(A...) {}
 };
 
-// A buffer's areas are listed until they pass this many; then the buffer
-// is taken as changed all over, which costs one whole copy instead of an
-// ever longer list while the compositor keeps a buffer.
+// The damage not yet committed is listed until it passes this many areas;
+// then the whole surface is taken as damaged, instead of an ever longer
+// list while the compositor keeps both buffers.
 constexpr std::size_t kMaxListedAreas = 8192;
 
 // Memory the compositor maps too: an anonymous file and its mapping.
@@ -72,7 +72,11 @@ struct Buffer {
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
     bool busy = false;                // the compositor holds it
-    std::vector<Rect> stale;          // areas the image changed since this buffer last took it
+    // What the image changed since this buffer last took it: per tile the
+    // box of its changes, so that the two ticks a buffer misses are copied
+    // as one box where they overlap.
+    std::vector<Rect> staleTiles;     // width 0: clean
+    std::vector<int> staleOrder;      // the tiles with changes
     bool wholeStale = true;
 };
 
@@ -182,6 +186,8 @@ void FreeCover(HostOutput& o) {
     o.surface = nullptr;
 }
 
+int TilesAcross(int pixels) { return (pixels + kTileSize - 1) / kTileSize; }
+
 void OnBufferRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 const wl_buffer_listener kBufferListener = {OnBufferRelease};
 
@@ -200,6 +206,7 @@ bool MakeBuffers(HostOutput& o) {
         b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one * i), o.width, o.height,
                                              static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
         b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(o.memory.data) + one * i);
+        b.staleTiles.assign(static_cast<std::size_t>(TilesAcross(o.width)) * TilesAcross(o.height), Rect{});
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }
     wl_shm_pool_destroy(pool);
@@ -662,6 +669,47 @@ void CopyArea(const PixelBuffer& image, Buffer& b, int width, int height, const 
     }
 }
 
+// Notes areas of a width x height image as changed for a buffer.
+void MarkStale(Buffer& b, int width, int height, const std::vector<Rect>& rects) {
+    if (b.wholeStale) return;
+    const int across = TilesAcross(width);
+    for (const Rect& area : rects) {
+        const auto r = x11::ClipToImage(area, width, height);
+        if (!r) continue;
+        for (int ty = r->y / kTileSize; ty <= (r->y + r->height - 1) / kTileSize; ++ty) {
+            for (int tx = r->x / kTileSize; tx <= (r->x + r->width - 1) / kTileSize; ++tx) {
+                const int left = std::max(r->x, tx * kTileSize), top = std::max(r->y, ty * kTileSize);
+                const int right = std::min(r->x + r->width, (tx + 1) * kTileSize);
+                const int bottom = std::min(r->y + r->height, (ty + 1) * kTileSize);
+                Rect& box = b.staleTiles[static_cast<std::size_t>(ty) * across + tx];
+                if (box.width == 0) {
+                    box = {left, top, right - left, bottom - top};
+                    b.staleOrder.push_back(ty * across + tx);
+                    continue;
+                }
+                const int boxRight = std::max(box.x + box.width, right);
+                const int boxBottom = std::max(box.y + box.height, bottom);
+                box.x = std::min(box.x, left);
+                box.y = std::min(box.y, top);
+                box.width = boxRight - box.x;
+                box.height = boxBottom - box.y;
+            }
+        }
+    }
+}
+
+// Brings a buffer up to the image: all of it, or the boxes it missed.
+void Refresh(Buffer& b, const PixelBuffer& image, int width, int height) {
+    if (b.wholeStale) {
+        CopyArea(image, b, width, height, Rect{0, 0, width, height});
+    } else {
+        for (const int tile : b.staleOrder) CopyArea(image, b, width, height, b.staleTiles[tile]);
+    }
+    for (const int tile : b.staleOrder) b.staleTiles[tile] = Rect{};
+    b.staleOrder.clear();
+    b.wholeStale = false;
+}
+
 void AddAreas(std::vector<Rect>& list, bool& whole, const std::vector<Rect>& rects) {
     if (whole) return;
     list.insert(list.end(), rects.begin(), rects.end());
@@ -743,20 +791,14 @@ OutputView Output(const WaylandHost& host, int id) {
 void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vector<Rect>& rects) {
     HostOutput* o = ReadyOutput(host, id);
     if (o == nullptr) return;
-    for (Buffer& b : o->buffers) AddAreas(b.stale, b.wholeStale, rects);
+    for (Buffer& b : o->buffers) MarkStale(b, o->width, o->height, rects);
     AddAreas(o->damage, o->wholeDamage, rects);
     Buffer* free = nullptr;
     for (Buffer& b : o->buffers)
         if (!b.busy) free = &b;
     if (free == nullptr) return;  // both still shown: the areas go with the next present
 
-    if (free->wholeStale) {
-        CopyArea(image, *free, o->width, o->height, Rect{0, 0, o->width, o->height});
-    } else {
-        for (const Rect& r : free->stale) CopyArea(image, *free, o->width, o->height, r);
-    }
-    free->stale.clear();
-    free->wholeStale = false;
+    Refresh(*free, image, o->width, o->height);
     wl_surface_attach(o->surface, free->buffer, 0, 0);
     if (o->wholeDamage) {
         wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);

@@ -730,12 +730,30 @@ HostOutput* ReadyOutput(const WaylandHost& host, int id) {
 void WaylandHostDeleter::operator()(WaylandHost* host) const {
     if (host == nullptr) return;
     if (host->display) {
-        for (auto& o : host->outputs) {
-            EndCapture(*o);
-            FreeCover(*o);
+        // Off the screen first: the covers go, and every other object with them.
+        while (!host->outputs.empty()) ForgetOutput(*host, host->outputs.size() - 1);
+        for (auto& seat : host->seats) {
+            OnSeatCapabilities(seat.get(), seat->seat, 0);
+            if (wl_seat_get_version(seat->seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+                wl_seat_release(seat->seat);
+            } else {
+                wl_seat_destroy(seat->seat);
+            }
         }
-        // Off the screen before the process goes: the compositor has seen
-        // every surface destroyed once this returns.
+        if (host->powerManager) zwlr_output_power_manager_v1_destroy(host->powerManager);
+        if (host->screencopy) zwlr_screencopy_manager_v1_destroy(host->screencopy);
+        if (host->xdgOutputManager) zxdg_output_manager_v1_destroy(host->xdgOutputManager);
+        if (host->layerShell) {
+            if (host->layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
+                zwlr_layer_shell_v1_destroy(host->layerShell);
+            } else {
+                wl_proxy_destroy(reinterpret_cast<wl_proxy*>(host->layerShell));
+            }
+        }
+        if (host->shm) wl_shm_destroy(host->shm);
+        if (host->compositor) wl_compositor_destroy(host->compositor);
+        if (host->registry) wl_registry_destroy(host->registry);
+        // The compositor has seen every surface destroyed once this returns.
         wl_display_roundtrip(host->display);
         wl_display_disconnect(host->display);
     }

@@ -34,10 +34,9 @@ before_second=$(shot $second)
 pid=$!
 WL_PIDS+=($pid)
 # 60 ticks take 2.4 s; the pictures are still once they are done.
-sleep 4
+after_first=$(wait_still $first 20 "$before_first") || fail "$first did not come to rest"
+after_second=$(wait_still $second 20 "$before_second") || fail "$second did not come to rest"
 kill -0 $pid || fail "vermix-wayland ended by itself: $(cat "$WL_TMP/vermix.err")"
-after_first=$(shot $first)
-after_second=$(shot $second)
 
 # render_for BEFORE SEED: what vermix-render shows for that output.
 render_for() {

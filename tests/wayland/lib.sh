@@ -116,3 +116,21 @@ wait_covered() {
     done
     return 1
 }
+
+# wait_still OUTPUT SECONDS BEFORE: waits until OUTPUT differs from BEFORE
+# and two pictures of it 0.3 s apart are the same (a run with -ticks has
+# done its ticks); prints the last picture's file. False on a timeout.
+wait_still() {
+    local i last now
+    last=$(shot "$1")
+    for i in $(seq $(($2 * 3))); do
+        sleep 0.3
+        now=$(shot "$1")
+        if [ "$(differing "$now" "$3")" != 0 ] && [ "$(differing "$now" "$last")" = 0 ]; then
+            echo "$now"
+            return 0
+        fi
+        last=$now
+    done
+    return 1
+}

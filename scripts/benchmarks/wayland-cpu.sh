@@ -29,7 +29,7 @@ source tests/wayland/lib.sh
 trap 'wl_cleanup; x11_cleanup' EXIT
 x11_display=$DISPLAY
 WL_OUTPUTS=1 start_sway
-sway=$(pgrep -P "$WL_COMPOSITOR_PID" -x sway)
+sway=$WL_COMPOSITOR_PID
 
 # The tick at which this seed's colony is whole.
 need=0

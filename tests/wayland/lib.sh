@@ -24,9 +24,13 @@ fail() {
 }
 
 # as_compositor_user COMMAND...: runs COMMAND as the compositor's user.
+# It replaces the calling (sub)shell, so that the process id the caller
+# holds is the command's own: setpriv changes user without a process of
+# its own in between (runuser would stay as a parent that passes on no
+# signal, leaving the compositor behind at clean-up).
 as_compositor_user() {
     if [ "$(id -u)" -eq 0 ]; then
-        exec runuser -u "$WL_USER" -- "$@"
+        exec setpriv --reuid "$WL_USER" --regid "$WL_USER" --init-groups -- "$@"
     else
         exec "$@"
     fi

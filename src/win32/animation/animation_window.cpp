@@ -36,6 +36,13 @@ struct AnimationWindow {
     bool playsSound = false;
     long long tickLimit = 0;
     long long ticks = 0;
+    void (*tickObserver)(HWND) = nullptr;
+    // The looping sound this colony last started, to start it again when
+    // the display comes back.
+    int sound = 0;
+    // The display is off: no timer, no steps, no drawing, no sound.
+    bool displayOff = false;
+    HANDLE powerNotification = nullptr;
     BackBuffer buffer;
     vermix::Animation animation;
 };
@@ -47,6 +54,17 @@ AnimationWindow* StateOf(HWND window) {
 void Play(const AnimationWindow& state, int sound) {
     if (sound == 0 || !state.playsSound) return;
     PlaySoundA(MAKEINTRESOURCEA(sound), TheSaverHost().instance, SND_RESOURCE | SND_ASYNC | SND_LOOP);
+}
+
+void ChangeSound(AnimationWindow& state, int sound) {
+    if (sound == 0) return;
+    state.sound = sound;
+    if (!state.displayOff) Play(state, sound);
+}
+
+// A looping sound would go on while the display is off.
+void Silence(const AnimationWindow& state) {
+    if (state.playsSound && state.sound != 0) PlaySoundA(nullptr, nullptr, 0);
 }
 
 // Makes the field's picture and the colony. When memory runs out the window
@@ -67,7 +85,7 @@ void StartField(HWND window, AnimationWindow& state) {
     if (!created) return;
     try {
         vermix::FixedClock clock(state.seed);
-        Play(state, vermix::StartAnimation(state.animation, width, height, state.settings, clock));
+        ChangeSound(state, vermix::StartAnimation(state.animation, width, height, state.settings, clock));
     } catch (const std::bad_alloc&) {
         vermix::ReleaseAnimation(state.animation);
     }
@@ -83,7 +101,41 @@ LRESULT OnCreate(HWND window, WPARAM wParam, LPARAM lParam) {
     AnimationWindow& state = *StateOf(window);
     StartField(window, state);
     SetTimer(window, kTimerId, static_cast<UINT>(vermix::TickMilliseconds(state.preview)), nullptr);
+    // The preview lives inside the display settings, which are seen only
+    // with the display on.
+    if (!state.preview) state.powerNotification = WatchDisplayPower(window);
     return DefaultSaverProc(window, WM_CREATE, wParam, lParam);
+}
+
+void PauseForDisplay(HWND window, AnimationWindow& state) {
+    if (state.displayOff) return;
+    state.displayOff = true;
+    KillTimer(window, kTimerId);
+    Silence(state);
+}
+
+void ResumeWithDisplay(HWND window, AnimationWindow& state) {
+    if (!state.displayOff) return;
+    state.displayOff = false;
+    // A timer started afresh ticks a whole period from now: nothing is owed
+    // for the time the display was off, so there is no burst of ticks.
+    SetTimer(window, kTimerId, static_cast<UINT>(vermix::TickMilliseconds(state.preview)), nullptr);
+    if (!vermix::IsAnimationReleased(state.animation)) Play(state, state.sound);
+}
+
+LRESULT OnPowerBroadcast(HWND window, WPARAM wParam, LPARAM lParam) {
+    AnimationWindow& state = *StateOf(window);
+    switch (state.preview ? vermix::DisplayPower::Unknown : DisplayPowerIn(wParam, lParam)) {
+        case vermix::DisplayPower::Off:
+            PauseForDisplay(window, state);
+            return TRUE;
+        case vermix::DisplayPower::On:
+            ResumeWithDisplay(window, state);
+            return TRUE;
+        case vermix::DisplayPower::Unknown:
+            break;
+    }
+    return DefaultSaverProc(window, WM_POWERBROADCAST, wParam, lParam);
 }
 
 // The picture is painted whole from the buffer: erasing first would only
@@ -104,13 +156,15 @@ LRESULT OnPaint(HWND window, WPARAM, LPARAM) {
 
 LRESULT OnTimer(HWND window, WPARAM, LPARAM) {
     AnimationWindow& state = *StateOf(window);
-    // Also after WM_DESTROY, when the texture and the buffer are gone.
-    if (vermix::IsAnimationReleased(state.animation)) return 0;
+    // Also after WM_DESTROY, when the texture and the buffer are gone; and a
+    // tick already queued when the display went off.
+    if (vermix::IsAnimationReleased(state.animation) || state.displayOff) return 0;
     if (state.tickLimit > 0 && state.ticks >= state.tickLimit) return 0;
     const int sound = vermix::TickAnimation(state.animation, SurfaceForDrawing(state.buffer));
     ++state.ticks;
     PresentChanges(state.buffer, window);
-    Play(state, sound);
+    ChangeSound(state, sound);
+    if (state.tickObserver != nullptr) state.tickObserver(window);
     return 0;
 }
 
@@ -118,12 +172,14 @@ LRESULT OnDestroy(HWND window, WPARAM wParam, LPARAM lParam) {
     AnimationWindow& state = *StateOf(window);
     vermix::ReleaseAnimation(state.animation);
     ReleaseBackBuffer(state.buffer);
+    StopWatchingDisplayPower(state.powerNotification);
+    state.powerNotification = nullptr;
     return DefaultSaverProc(window, WM_DESTROY, wParam, lParam);
 }
 
 constexpr MessageHandler<LRESULT> kHandlers[] = {
     {WM_CREATE, OnCreate},     {WM_ERASEBKGND, OnEraseBackground}, {WM_PAINT, OnPaint},
-    {WM_TIMER, OnTimer},       {WM_DESTROY, OnDestroy},
+    {WM_TIMER, OnTimer},       {WM_DESTROY, OnDestroy},            {WM_POWERBROADCAST, OnPowerBroadcast},
 };
 
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -156,6 +212,7 @@ void RunPreview(HWND parent, const AnimationRun& run) {
     state.seed = run.clock.MillisecondsOfDay();
     state.playsSound = true;
     state.tickLimit = run.tickLimit;
+    state.tickObserver = run.tickObserver;
     if (CreateSaverWindow(parent, kClassName, SaverWindowProc, nullptr, state.area, &state) == nullptr) return;
     RunMessageLoop();
 }
@@ -173,6 +230,7 @@ void RunSaver(const AnimationRun& run) {
         state->seed = vermix::MonitorSeed(reading, i);
         state->playsSound = i == 0;
         state->tickLimit = run.tickLimit;
+        state->tickObserver = run.tickObserver;
         const HWND window = CreateSaverWindow(nullptr, kClassName, SaverWindowProc,
                                               static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), state->area,
                                               state.get());

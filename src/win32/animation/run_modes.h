@@ -13,6 +13,11 @@
 //   made leaves the window up without an animation, and input still ends it.
 // - Only the first window plays sounds; input on any window ends them all
 //   through the host (saver_host.h).
+// - Each full-screen window asks for the display's power broadcasts where
+//   the system has them: while the display is off its timer is stopped (no
+//   steps, no drawing, no sound); when it is back, on or dimmed, the timer
+//   starts afresh from the picture as it was, with no ticks made up. The
+//   preview does not ask.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +32,9 @@ struct AnimationRun {
     // Stop drawing after this many ticks and keep the picture; 0: never.
     // The test hosts use it to compare a known tick with the renderer.
     long long tickLimit = 0;
+    // Called after each tick a window draws; the test hosts count ticks
+    // with it. Null: nothing.
+    void (*tickObserver)(HWND window) = nullptr;
 };
 
 // Draws the animation inside `parent` (the display settings' preview area),

@@ -1,6 +1,6 @@
 #include "host/monitors.h"
 
-#include <windows.h>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +31,10 @@ Function Lookup(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// From Vista on.
+using RegisterPowerSettingFn = HANDLE(WINAPI*)(HANDLE, LPCGUID, DWORD);
+using UnregisterPowerSettingFn = BOOL(WINAPI*)(HANDLE);
+
 }  // namespace
 
 std::vector<vermix::MonitorArea> ListSaverMonitors() {
@@ -41,4 +45,31 @@ std::vector<vermix::MonitorArea> ListSaverMonitors() {
     if (enumerate != nullptr && enumeration.getInfo != nullptr)
         enumerate(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&enumeration));
     return vermix::SaverMonitors(std::move(enumeration.found), screen);
+}
+
+HANDLE WatchDisplayPower(HWND window) {
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!GetVersionExA(&version)) return nullptr;
+    const vermix::GuidBytes* setting = vermix::DisplaySettingFor(version.dwMajorVersion, version.dwMinorVersion);
+    const auto registerFor =
+        Lookup<RegisterPowerSettingFn>(GetModuleHandleA("user32.dll"), "RegisterPowerSettingNotification");
+    if (setting == nullptr || registerFor == nullptr) return nullptr;
+    GUID guid{};
+    std::memcpy(&guid, setting->data(), sizeof guid);
+    return registerFor(window, &guid, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+void StopWatchingDisplayPower(HANDLE notification) {
+    const auto unregister =
+        Lookup<UnregisterPowerSettingFn>(GetModuleHandleA("user32.dll"), "UnregisterPowerSettingNotification");
+    if (notification != nullptr && unregister != nullptr) unregister(notification);
+}
+
+vermix::DisplayPower DisplayPowerIn(WPARAM wParam, LPARAM lParam) {
+    const auto* broadcast = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
+    if (wParam != PBT_POWERSETTINGCHANGE || broadcast == nullptr) return vermix::DisplayPower::Unknown;
+    vermix::GuidBytes setting{};
+    std::memcpy(setting.data(), &broadcast->PowerSetting, setting.size());
+    return vermix::ReadDisplayPower(setting, broadcast->Data, broadcast->DataLength);
 }

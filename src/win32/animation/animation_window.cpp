@@ -6,8 +6,10 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/animation.h"
@@ -20,6 +22,10 @@
 namespace {
 
 constexpr UINT_PTR kTimerId = 5;
+// Posted to the thread when the system says the displays changed: the
+// monitors are looked at again outside any window's procedure, since a
+// window may have to go.
+constexpr UINT kCheckMonitors = WM_APP + 1;
 constexpr UINT kSpiScreenSaverRunning = 97;  // SPI_SCREENSAVERRUNNING
 constexpr const char* kClassName = "screensaver";
 
@@ -32,6 +38,10 @@ struct AnimationWindow {
     // monitor the window covers.
     RECT area{};
     std::uint32_t seed = 0;
+    // The full-screen saver's: the monitor as it was when the window was
+    // placed, and the index its colony is seeded for.
+    vermix::CoveredMonitor monitor;
+    HWND handle = nullptr;
     // One window plays the sounds: several would cut each other off.
     bool playsSound = false;
     long long tickLimit = 0;
@@ -70,7 +80,7 @@ void Silence(const AnimationWindow& state) {
 // Makes the field's picture and the colony. When memory runs out the window
 // stays up without an animation (black, or the picture), and input still
 // ends it.
-void StartField(HWND window, AnimationWindow& state) {
+void StartField(HWND window, AnimationWindow& state, vermix::ChangeTrackingSurface* kept = nullptr) {
     int width = state.area.right - state.area.left, height = state.area.bottom - state.area.top;
     if (state.preview) {
         RECT client{};
@@ -80,7 +90,7 @@ void StartField(HWND window, AnimationWindow& state) {
     }
     const HDC screen = GetDC(nullptr);
     const bool created =
-        CreateBackBuffer(state.buffer, width, height, FieldPicture{state.settings.Desktop, screen, state.area});
+        CreateBackBuffer(state.buffer, width, height, FieldPicture{state.settings.Desktop, screen, state.area, kept});
     ReleaseDC(nullptr, screen);
     if (!created) return;
     try {
@@ -177,9 +187,23 @@ LRESULT OnDestroy(HWND window, WPARAM wParam, LPARAM lParam) {
     return DefaultSaverProc(window, WM_DESTROY, wParam, lParam);
 }
 
+LRESULT OnDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (!StateOf(window)->preview) PostThreadMessageA(GetCurrentThreadId(), kCheckMonitors, 0, 0);
+    return DefaultSaverProc(window, WM_DISPLAYCHANGE, wParam, lParam);
+}
+
+// Its own monitor's scale changed. The suggested rectangle is not taken:
+// each window lies exactly at its monitor, in pixels, which the check finds.
+LRESULT OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (StateOf(window)->preview) return DefaultSaverProc(window, WM_DPICHANGED, wParam, lParam);
+    PostThreadMessageA(GetCurrentThreadId(), kCheckMonitors, 0, 0);
+    return 0;
+}
+
 constexpr MessageHandler<LRESULT> kHandlers[] = {
     {WM_CREATE, OnCreate},     {WM_ERASEBKGND, OnEraseBackground}, {WM_PAINT, OnPaint},
     {WM_TIMER, OnTimer},       {WM_DESTROY, OnDestroy},            {WM_POWERBROADCAST, OnPowerBroadcast},
+    {WM_DISPLAYCHANGE, OnDisplayChange}, {WM_DPICHANGED, OnDpiChanged},
 };
 
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -191,9 +215,94 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefaultSaverProc(window, message, wParam, lParam);
 }
 
-void RunMessageLoop() {
+// The full-screen saver's windows, one per monitor, as the monitors come
+// and go.
+struct SaverRun {
+    const AnimationRun& run;
+    // The one clock reading every colony's seed comes from.
+    std::uint32_t reading = 0;
+    std::vector<std::unique_ptr<AnimationWindow>> windows;
+    UINT_PTR checkTimer = 0;
+};
+
+RECT RectOf(const vermix::MonitorArea& m) { return RECT{m.left, m.top, m.left + m.width, m.top + m.height}; }
+
+// A window over a monitor with its own colony; false when it cannot be made.
+bool OpenMonitorWindow(SaverRun& saver, const vermix::CoveredMonitor& monitor, bool playsSound) {
+    auto state = std::make_unique<AnimationWindow>();
+    state->settings = saver.run.settings;
+    state->area = RectOf(monitor.area);
+    state->monitor = monitor;
+    state->seed = vermix::MonitorSeed(saver.reading, monitor.index);
+    state->playsSound = playsSound;
+    state->tickLimit = saver.run.tickLimit;
+    state->tickObserver = saver.run.tickObserver;
+    state->handle = CreateSaverWindow(nullptr, kClassName, SaverWindowProc,
+                                      static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), state->area, state.get());
+    if (state->handle == nullptr) return false;
+    saver.windows.push_back(std::move(state));
+    return true;
+}
+
+// The monitor changed size or place: the window follows it, and its colony
+// starts over for the new size, over the picture it showed.
+void MoveMonitorWindow(AnimationWindow& state, const vermix::MonitorArea& now) {
+    state.monitor.area = now;
+    state.area = RectOf(now);
+    SetWindowPos(state.handle, HWND_TOPMOST, now.left, now.top, now.width, now.height, SWP_NOACTIVATE);
+    BackBuffer old = std::exchange(state.buffer, BackBuffer{});
+    vermix::ReleaseAnimation(state.animation);
+    StartField(state.handle, state, old.surface.get());
+    ReleaseBackBuffer(old);
+    InvalidateRect(state.handle, nullptr, FALSE);
+}
+
+void CloseMonitorWindow(SaverRun& saver, std::size_t position) {
+    const AnimationWindow& state = *saver.windows[position];
+    const bool hadKeyboard = GetForegroundWindow() == state.handle;
+    Silence(state);
+    CloseSaverWindow(state.handle);
+    saver.windows.erase(saver.windows.begin() + static_cast<std::ptrdiff_t>(position));
+    // Keys must still reach a saver window, not whatever the system would
+    // activate next.
+    if (hadKeyboard && !saver.windows.empty()) SetForegroundWindow(saver.windows.front()->handle);
+}
+
+// Looks at the monitors again and makes the windows follow: a new monitor
+// gets a window, a gone one loses its own, a changed one's window follows.
+// Not while a password is asked for (the prompt's owner could go) nor once
+// the saver is closing; the next check catches up.
+void CheckMonitors(SaverRun& saver) {
+    const SaverHost& host = TheSaverHost();
+    if (host.closing || host.asking) return;
+    std::vector<vermix::CoveredMonitor> covered;
+    for (const auto& w : saver.windows) covered.push_back(w->monitor);
+    const vermix::MonitorChanges changes = vermix::PlanMonitorChanges(covered, ListSaverMonitors());
+    if (changes.empty()) return;
+    for (const auto& [position, now] : changes.move) MoveMonitorWindow(*saver.windows[position], now);
+    for (auto i = changes.close.rbegin(); i != changes.close.rend(); ++i) CloseMonitorWindow(saver, *i);
+    for (const vermix::CoveredMonitor& monitor : changes.open) OpenMonitorWindow(saver, monitor, false);
+    // The window that played the sounds may have gone: the first one left
+    // takes them over, with the loop its own colony last chose.
+    if (!saver.windows.empty() &&
+        std::none_of(saver.windows.begin(), saver.windows.end(), [](const auto& w) { return w->playsSound; })) {
+        AnimationWindow& first = *saver.windows.front();
+        first.playsSound = true;
+        if (!first.displayOff) Play(first, first.sound);
+    }
+}
+
+// Until the quit message. The full-screen saver's loop also takes the
+// thread's own messages: the monitor checks.
+void RunMessageLoop(SaverRun* saver = nullptr) {
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (saver != nullptr && message.hwnd == nullptr &&
+            (message.message == kCheckMonitors ||
+             (message.message == WM_TIMER && message.wParam == saver->checkTimer))) {
+            CheckMonitors(*saver);
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
@@ -219,29 +328,20 @@ void RunPreview(HWND parent, const AnimationRun& run) {
 
 void RunSaver(const AnimationRun& run) {
     const HWND previousForeground = GetForegroundWindow();
+    SaverRun saver{run, run.clock.MillisecondsOfDay(), {}, 0};
     const std::vector<vermix::MonitorArea> monitors = ListSaverMonitors();
-    const std::uint32_t reading = run.clock.MillisecondsOfDay();
-    std::vector<std::unique_ptr<AnimationWindow>> windows;
     for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const vermix::MonitorArea& m = monitors[i];
-        auto state = std::make_unique<AnimationWindow>();
-        state->settings = run.settings;
-        state->area = RECT{m.left, m.top, m.left + m.width, m.top + m.height};
-        state->seed = vermix::MonitorSeed(reading, i);
-        state->playsSound = i == 0;
-        state->tickLimit = run.tickLimit;
-        state->tickObserver = run.tickObserver;
-        const HWND window = CreateSaverWindow(nullptr, kClassName, SaverWindowProc,
-                                              static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), state->area,
-                                              state.get());
         // Without the primary's window there is no saver; another monitor's
         // that fails is left as it is.
-        if (window == nullptr && i == 0) return;
-        windows.push_back(std::move(state));
+        if (!OpenMonitorWindow(saver, {monitors[i], i}, i == 0) && i == 0) return;
     }
+    // Windows says when the displays change; Wine does not, so they are
+    // also looked at now and then.
+    if (run.monitorCheckMilliseconds > 0)
+        saver.checkTimer = SetTimer(nullptr, 0, static_cast<UINT>(run.monitorCheckMilliseconds), nullptr);
     UINT scratch = 0;
     SystemParametersInfoA(kSpiScreenSaverRunning, 1, &scratch, 0);
-    RunMessageLoop();
+    RunMessageLoop(&saver);
     SystemParametersInfoA(kSpiScreenSaverRunning, 0, &scratch, 0);
     ShowCursor(TRUE);
     SetForegroundWindow(previousForeground);

@@ -7,7 +7,7 @@ namespace {
 // Not in Windows 95's user32: looked up at run time, so that the saver
 // still starts there.
 using EnumDisplayMonitorsFn = BOOL(WINAPI*)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
-using GetMonitorInfoFn = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
+using GetMonitorInfoFn = BOOL(WINAPI*)(HMONITOR, LPMONITORINFOEXA);
 
 struct Enumeration {
     GetMonitorInfoFn getInfo;
@@ -16,12 +16,14 @@ struct Enumeration {
 
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     auto& enumeration = *reinterpret_cast<Enumeration*>(data);
-    MONITORINFO info{};
+    // With the device name, which tells the monitors apart when they change.
+    MONITORINFOEXA info{};
     info.cbSize = sizeof info;
     if (enumeration.getInfo(monitor, &info)) {
         const RECT& r = info.rcMonitor;
-        enumeration.found.push_back(
-            {r.left, r.top, r.right - r.left, r.bottom - r.top, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+        info.szDevice[sizeof info.szDevice - 1] = '\0';
+        enumeration.found.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                     (info.dwFlags & MONITORINFOF_PRIMARY) != 0, info.szDevice});
     }
     return TRUE;
 }
@@ -38,7 +40,7 @@ using UnregisterPowerSettingFn = BOOL(WINAPI*)(HANDLE);
 }  // namespace
 
 std::vector<vermix::MonitorArea> ListSaverMonitors() {
-    const vermix::MonitorArea screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), true};
+    const vermix::MonitorArea screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), true, ""};
     const HMODULE user32 = GetModuleHandleA("user32.dll");
     const auto enumerate = Lookup<EnumDisplayMonitorsFn>(user32, "EnumDisplayMonitors");
     Enumeration enumeration{Lookup<GetMonitorInfoFn>(user32, "GetMonitorInfoA"), {}};

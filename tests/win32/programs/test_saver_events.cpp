@@ -13,7 +13,8 @@
 // the windows have handled the message; and
 //   windows                 "windows N" and each window's rectangle
 //                           "left,top,right,bottom"
-//   test_saver_events SEED [turbo] [black] [sound]
+//   test_saver_events SEED [turbo] [black] [sound] [no-poll]
+// no-poll: the saver looks at the monitors only on the messages.
 // It ends like the saver, on input.
 #include <windows.h>
 
@@ -113,16 +114,19 @@ DWORD WINAPI ReadCommands(void* control) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: test_saver_events SEED [turbo] [black] [sound]\n");
+        std::fprintf(stderr, "usage: test_saver_events SEED [turbo] [black] [sound] [no-poll]\n");
         return 2;
     }
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     InitSaverHost(instance);
     vermix::SaverSettings settings;
+    // no-poll: the monitors are looked at only when a message says they changed.
+    bool noPolling = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "turbo") == 0) settings.Speed = true;
         if (std::strcmp(argv[i], "black") == 0) settings.Desktop = false;
         if (std::strcmp(argv[i], "sound") == 0) settings.Sound = true;
+        if (std::strcmp(argv[i], "no-poll") == 0) noPolling = true;
     }
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = ControlProc;
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
     vermix::FixedClock clock(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)));
     AnimationRun run{settings, clock};
     run.tickObserver = CountTick;
+    if (noPolling) run.monitorCheckMilliseconds = 0;
     RunSaver(run);
     return 0;
 }

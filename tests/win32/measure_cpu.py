@@ -187,8 +187,8 @@ def display_off(options):
     print(f"Turbo, 1024 x 768 x 24, Xvfb, {options.arch}; CPU over {options.span:.0f} s in % of one core")
     print(f"{'':22} {'saver':>8} {'Xvfb':>8} {'wineserver':>10} {'ticks':>6}")
     for name, before, (saver, xvfb, server), after in rows:
-        print(f"{name:22} {percent(saver, options.span):>8} {percent(xvfb, options.span):>8} "
-              f"{percent(server, options.span):>10} {after - before:6d}")
+        print(f"{name:22} " + " ".join(f"{100 * cpu / options.span:{w}.2f} %" for cpu, w in
+                                       ((saver, 6), (xvfb, 6), (server, 8))) + f" {after - before:6d}")
     return 0
 
 

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import SaverFixture, picture_colour, suite_arguments  # noqa: E402
-from winetest import LAYOUTS, Monitor, Runner, Session, check, processes_running, wait_until  # noqa: E402
+from winetest import LAYOUTS, Monitor, Runner, Session, check, wait_until  # noqa: E402
 
 LAYOUT = LAYOUTS["right"]
 FRAMEBUFFER = f"{LAYOUT.width}x{LAYOUT.height}"
@@ -27,7 +27,6 @@ SMALL_PRIMARY = Monitor(0, 0, 800, 600, True, 0, 0)  # the primary in its other 
 # How soon a change must be covered: the saver looks once a second, and Wine
 # takes a moment to see the change itself.
 COVER_SECONDS = 1.5
-LATE_LEFT, LATE_TOP, LATE_WIDTH, LATE_HEIGHT = 40, 40, 200, 150
 
 
 class ChangesSuite(SaverFixture):
@@ -36,13 +35,11 @@ class ChangesSuite(SaverFixture):
         # output off its part stays in the X screen's memory, out of sight,
         # and shows again when the output comes back, as a desktop would.
         super().__init__(session, arch, bin_dir)
-        self.late_path = self.program("test_late_window.exe")
-        self.late_count = 0
         self.set_outputs(session, second=False)
         session.monitors = [PRIMARY]
 
     def cleanup(self):
-        super().cleanup(self.late_path)
+        super().cleanup()
         # Every case starts from the primary alone, in its first mode.
         self.set_outputs(self.session, second=False)
         self.session.monitors = [PRIMARY]
@@ -58,30 +55,11 @@ class ChangesSuite(SaverFixture):
             check(wait_until(lambda: self.query("monitors").splitlines() == expected, 10),
                   f"Windows did not report {expected}: {self.query('monitors')}")
 
-    def open_late_window(self, monitor, x, y):
-        """A plain window in LATE_WINDOW's colour at (x, y) of the monitor."""
-        self.late_count += 1
-        hwnd_file = self.session.path(f"late-{self.arch}-{self.late_count}.txt")
-        self.started.append(self.prefix.start([self.late_path, str(monitor.left + x), str(monitor.top + y),
-                                               str(LATE_WIDTH), str(LATE_HEIGHT), self.win(hwnd_file)]))
-        check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
-              f"{monitor}: the late window did not come up")
-
     def cover_time(self, monitor, started):
         check(wait_until(lambda: self.covered(monitor), 5), f"{monitor} was not covered")
         elapsed = time.monotonic() - started
         check(elapsed <= COVER_SECONDS, f"{monitor} was covered only after {elapsed:.1f} s")
         return elapsed
-
-    def check_ends_once_on_input(self, process, monitor):
-        """A pointer move over the monitor ends the saver, with exit code 0."""
-        cx, cy = monitor.centre()
-        self.session.xdotool("mousemove", cx, cy)
-        time.sleep(0.2)
-        self.session.xdotool("mousemove", cx + 40, cy + 40)
-        check(self.ends_within(process, 3), f"moving the pointer over {monitor} did not end the saver")
-        check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
-        check(wait_until(lambda: not processes_running(self.scr), 3), "a saver process is still there")
 
     # --- cases ----------------------------------------------------------
 
@@ -99,10 +77,10 @@ class ChangesSuite(SaverFixture):
         note = self.check_crawlers(shot, SECOND, time.monotonic() - plugged, self.picture_on(SECOND))
         check(self.running(process), "the saver ended")
         # Opened after the saver covered the monitor: below it.
-        self.open_late_window(SECOND, LATE_LEFT, LATE_TOP)
-        answer = self.window_at(SECOND, LATE_LEFT + LATE_WIDTH // 2, LATE_TOP + LATE_HEIGHT // 2)
+        self.open_late_window(SECOND)
+        answer = self.window_at(SECOND, 40 + 100, 40 + 75)
         check(answer[1] == "screensaver", f"a window opened later lies above the saver: {answer}")
-        self.check_ends_once_on_input(process, SECOND)
+        self.check_pointer_move_ends(process, SECOND)
         return f"covered after {covered_after:.2f} s; {note}"
 
     def a_monitor_unplugged_loses_its_window_and_the_saver_goes_on(self):
@@ -140,7 +118,7 @@ class ChangesSuite(SaverFixture):
         # under a saver window cannot be captured again.
         note = self.check_crawlers(shot, SMALL_PRIMARY, time.monotonic() - changed,
                                    lambda x, y: picture_colour(PRIMARY, x, y))
-        self.check_ends_once_on_input(process, SMALL_PRIMARY)
+        self.check_pointer_move_ends(process, SMALL_PRIMARY)
         return f"followed after {covered_after:.2f} s; {note}"
 
     def the_system_s_display_change_message_is_followed_at_once(self):

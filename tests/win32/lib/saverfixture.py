@@ -151,6 +151,29 @@ class SaverFixture:
         foreground = self.query("foreground")
         return any(self.window_at(m, 5, 5)[0] == foreground for m in self.session.monitors)
 
+    def open_late_window(self, monitor, x=40, y=40, size=(200, 150)):
+        """A plain window in LATE_WINDOW's colour at (x, y) of the monitor,
+        as an application opened later would; returns its rectangle on the
+        X screen. cleanup() ends it."""
+        self.late_count = getattr(self, "late_count", 0) + 1
+        hwnd_file = self.session.path(f"late-{self.arch}-{self.late_count}.txt")
+        self.started.append(self.prefix.start([self.program("test_late_window.exe"), str(monitor.left + x),
+                                               str(monitor.top + y), *map(str, size), self.win(hwnd_file)]))
+        check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
+              f"{monitor}: the late window did not come up")
+        return (*monitor.to_x(x, y), *size)
+
+    def check_pointer_move_ends(self, process, monitor):
+        """Moving the pointer 40 pixels over the monitor (after a first move
+        there) ends the saver, with exit code 0 and no process left."""
+        cx, cy = monitor.centre()
+        self.session.xdotool("mousemove", cx, cy)
+        time.sleep(0.2)
+        self.session.xdotool("mousemove", cx + 40, cy + 40)
+        check(self.ends_within(process, 2), f"moving the mouse over {monitor} did not end the saver within 2 s")
+        check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
+        check(wait_until(lambda: not processes_running(self.scr), 3), "the saver process is still there")
+
     def ends_within(self, process, seconds):
         try:
             process.wait(seconds)
@@ -174,7 +197,7 @@ class SaverFixture:
         """Ends what a case left running: the Windows programs first (the
         saver and any of more_programs, Windows paths), then the start.exe
         that waits for each."""
-        pids = processes_running(self.scr)
+        pids = processes_running(self.scr) + processes_running(self.program("test_late_window.exe"))
         for program in more_programs:
             pids += processes_running(program)
         kill_processes(pids)

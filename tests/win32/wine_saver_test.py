@@ -6,7 +6,8 @@ Usage: wine_saver_test.py --arch i686|x86_64 --bin DIR [--keep]
 DIR is the cross build's output directory: vermix2001.scr, the test programs
 (test_picture.exe, test_query.exe, test_preview_host.exe, test_late_window.exe,
 test_no_sounds.exe) and
-standins/PASSWORD.CPL. One Xvfb and one Wine prefix serve every case. The
+standins/PASSWORD.CPL (put into the prefix's system folder, where the saver
+looks for it). One Xvfb and one Wine prefix serve every case. The
 screen holds a known four-colour picture (test_picture.exe) that the saver
 must capture; crawler pixels are told from it by colour.
 """
@@ -29,8 +30,8 @@ APP_DEFAULTS_KEY = r"HKCU\Software\Wine\AppDefaults\vermix2001.scr"
 
 class Suite(SaverFixture):
     def __init__(self, session, arch, bin_dir):
-        # The stand-in PASSWORD.CPL goes beside the saver (the first place
-        # LoadLibrary looks) when a case wants it.
+        # The stand-in PASSWORD.CPL goes into the system folder, the one
+        # place the saver loads it from, when a case wants it.
         self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
         self.answer_file = session.path(f"answer-{arch}")
         self.password_log = session.path(f"password-{arch}.log")
@@ -49,7 +50,7 @@ class Suite(SaverFixture):
     # --- helpers -------------------------------------------------------
 
     def put_password_library(self, present):
-        target = os.path.join(self.bin, "PASSWORD.CPL")
+        target = os.path.join(self.prefix.system_folder(), "PASSWORD.CPL")
         if present:
             shutil.copy(self.cpl_source, target)
         elif os.path.exists(target):
@@ -282,7 +283,7 @@ class Suite(SaverFixture):
 
     def nt_never_asks_for_the_password(self):
         # Set up for every case: the system wants a password and the
-        # library that asks for it lies beside the saver. On NT input still
+        # library that asks for it is in the system folder. On NT input still
         # closes the saver at once, and no case before this one was asked.
         process, _ = self.start_saver("/s")
         time.sleep(0.5)

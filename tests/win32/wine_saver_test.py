@@ -248,7 +248,8 @@ class Suite(SaverFixture):
         # tick on average, where none can be played. Once with a copy of the
         # saver whose WAVE resources are gone, once with every Wine audio
         # driver switched off, so that winmm has no device to play on
-        # (PlaySoundA answers at once and fails in its playing thread).
+        # (PlaySoundA answers at once and fails in its playing thread), and
+        # once with no winmm to load at all.
         folder = os.path.join(self.bin, "no-sounds")
         os.makedirs(folder, exist_ok=True)
         silent = self.win(os.path.join(folder, "vermix2001.scr"))
@@ -258,11 +259,13 @@ class Suite(SaverFixture):
                                  capture_output=True, text=True, check=True).stdout
         check("WAVE" not in listing and "DESCRIPTION" in listing, f"the copy's resources: {listing}")
         no_audio = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d"}
+        no_winmm = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winmm=d"}
         picture = self.picture_on(self.primary)
         self.prefix.reg_add(SETTINGS_KEY, "Sound", "REG_DWORD", 1)
         notes = []
         try:
-            for name, scr, env in (("without its sounds", silent, {}), ("with no audio device", self.scr, no_audio)):
+            for name, scr, env in (("without its sounds", silent, {}), ("with no audio device", self.scr, no_audio),
+                                   ("without winmm", self.scr, no_winmm)):
                 process, started = self.start_saver("/s", scr=scr, extra_env=env)
                 counts = []
                 for wait in (1.0, 3.0):

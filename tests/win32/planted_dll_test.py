@@ -28,7 +28,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import SETTINGS_KEY, SaverFixture, suite_arguments  # noqa: E402
-from winetest import Runner, Session, check, wait_until  # noqa: E402
+from winetest import Runner, Session, check  # noqa: E402
 
 # What the saver loads after start: winmm (sounds), the 95/98 password
 # libraries, the 32-bit unwinder's DLL its start-up code asks for, and
@@ -97,7 +97,7 @@ class Suite(SaverFixture):
         return self.session.path(f"loaddll-{self.arch}-{self.traces}.txt")
 
     def check_nothing_planted_loaded(self, trace):
-        marks = open(self.marks).read().split() if os.path.exists(self.marks) else []
+        marks = open(self.marks).read().splitlines() if os.path.exists(self.marks) else []
         check(not marks, f"planted DLLs were loaded: {marks}")
         modules = loaded_modules(trace)
         check(modules, "Wine's trace names no loaded module")

@@ -107,11 +107,13 @@ class SaverFixture:
         return f'("vermix2001.scr" "vermix2001.scr")  {p.width}x{p.height}+{p.x_left}+{p.x_top}' in \
             self.session.x_windows()
 
-    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None):
+    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None, **popen):
         """Starts the saver (or another copy of it, `scr`, a Windows path)
-        with args; with wait_window, returns once its window has the keyboard."""
+        with args (popen: more for subprocess.Popen, such as cwd); with
+        wait_window, returns once its window has the keyboard."""
         self.session.xdotool("mousemove", *self.primary.to_x(START_X, START_Y))
-        process = self.prefix.start([scr or self.scr, *args], extra_env={**self.saver_env, **(extra_env or {})})
+        process = self.prefix.start([scr or self.scr, *args], extra_env={**self.saver_env, **(extra_env or {})},
+                                    **popen)
         self.started.append(process)
         started = time.monotonic()
         if wait_window:

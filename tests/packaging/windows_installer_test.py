@@ -7,11 +7,14 @@ Usage: windows_installer_test.py --arch i686|x86_64 --setup SETUP.EXE
 
 `setup.exe /S` must put the savers where the screen-saver list looks
 (64-bit Windows: the 64-bit one in System32 and the 32-bit one in SysWOW64;
-32-bit Windows: the 32-bit one in System32), register its uninstaller with
-Add/Remove Programs and make Vermix2001 the active screen saver. The saver
-the system would start then runs full screen with crawlers on it. The
-uninstaller removes what the installer made, keeps the user's settings,
-and clears the active screen saver only while it still names Vermix2001.
+32-bit Windows: the 32-bit one in System32), the licence beside the
+uninstaller, register the uninstaller with Add/Remove Programs (with the
+real size and the maker's web address) and make Vermix2001 the active
+screen saver. The saver the system would start then runs full screen with
+crawlers on it. The uninstaller leaves nothing of what the installer made
+but the user's settings, and while Vermix2001 is still the active saver it
+puts back the saver and ScreenSaveActive the user had before installing; a
+saver chosen since stays.
 """
 
 import argparse
@@ -30,10 +33,14 @@ SETTINGS_KEY = r"HKCU\Software\Quillmarsh\ScreenSavers\Vermix"
 SYSTEM32 = r"C:\windows\system32\vermix2001.scr"
 SYSWOW64 = r"C:\windows\syswow64\vermix2001.scr"
 INSTALL_DIR = r"C:\Program Files\Vermix2001"
+# Where the installer notes the user's saver for the uninstaller.
+MEMORY_KEY = r"HKCU\Software\Vermix2001"
+OTHER_SAVER = r"C:\windows\system32\other.scr"
 
 
-def kib(path):
-    return (os.path.getsize(path) + 1023) // 1024
+def files_under(root):
+    return {os.path.relpath(os.path.join(top, name), root).lower()
+            for top, _, names in os.walk(root) for name in names}
 
 
 def same_bytes(a, b):
@@ -71,9 +78,44 @@ class Suite:
         value = (self.prefix.reg_values(DESKTOP_KEY) or {}).get(name)
         return value[1] if value else None
 
+    def screen_saver(self):
+        """The user's choice: (SCRNSAVE.EXE, ScreenSaveActive), None where absent."""
+        return self.desktop_value("SCRNSAVE.EXE"), self.desktop_value("ScreenSaveActive")
+
+    def choose(self, saver, active):
+        """Sets the user's choice; None deletes the value."""
+        for name, data in (("SCRNSAVE.EXE", saver), ("ScreenSaveActive", active)):
+            if data is None:
+                self.prefix.reg_delete(DESKTOP_KEY, name)
+            else:
+                self.prefix.reg_add(DESKTOP_KEY, name, "REG_SZ", data)
+
+    def check_put_back(self, before):
+        after = self.screen_saver()
+        check((after[0] or "").lower() == (before[0] or "").lower() and (after[0] is None) == (before[0] is None),
+              f"SCRNSAVE.EXE is {after[0]!r}, not {before[0]!r} as before installing")
+        check(after[1] == before[1], f"ScreenSaveActive is {after[1]!r}, not {before[1]!r} as before installing")
+        check(self.prefix.reg_values(MEMORY_KEY) is None, f"{MEMORY_KEY} is left behind")
+
+    def snapshot(self):
+        """The registry keys (from the prefix's registry files, written out
+        once Wine is idle) and the files of the drive, to find what an
+        install leaves behind."""
+        self.prefix.wait_idle()
+        keys = set()
+        for hive in ("system.reg", "user.reg"):
+            with open(os.path.join(self.prefix.path, hive), encoding="utf-8", errors="replace") as f:
+                keys |= {f"{hive}:{line.split(']')[0][1:].lower()}" for line in f if line.startswith("[")}
+        files = files_under(self.prefix.unix_path("C:\\"))
+        # Wine's own bookkeeping while programs run, not the installer's.
+        files = {f for f in files if "/temp/" not in f}
+        return keys, files
+
     # --- cases ----------------------------------------------------------
 
     def silent_install_puts_the_savers_where_the_list_looks(self):
+        self.before = self.snapshot()
+        self.choice_before = self.screen_saver()
         self.install()
         for place, build in self.places.items():
             path = self.prefix.unix_path(place)
@@ -88,20 +130,26 @@ class Suite:
         values = self.prefix.reg_values(UNINSTALL_KEY, self.view)
         check(values is not None, f"no {UNINSTALL_KEY}")
         uninstaller = INSTALL_DIR + r"\uninstall.exe"
+        licence = INSTALL_DIR + r"\LICENSE.txt"
+        installed = [self.prefix.unix_path(path) for path in (*self.places, uninstaller, licence)]
+        size = (sum(os.path.getsize(path) for path in installed if os.path.isfile(path)) + 1023) // 1024
         expected = {
             "DisplayName": ("REG_SZ", "Vermix2001"),
             "DisplayVersion": ("REG_SZ", self.options.version),
             "Publisher": ("REG_SZ", "Vermix2001 team"),
+            "URLInfoAbout": ("REG_SZ", self.options.web_address),
             "DisplayIcon": ("REG_SZ", SYSTEM32 + ",0"),
             "UninstallString": ("REG_SZ", f'"{uninstaller}"'),
-            "EstimatedSize": ("REG_DWORD", hex(sum(kib(build) for build in self.places.values()))),
+            "EstimatedSize": ("REG_DWORD", hex(size)),
         }
         for name, (kind, data) in expected.items():
             got = values.get(name)
             check(got is not None and got[0] == kind and got[1].lower() == data.lower(),
                   f"{name} is {got}, not {(kind, data)}")
         check(os.path.isfile(self.prefix.unix_path(uninstaller)), f"no {uninstaller}")
-        return f"EstimatedSize {int(values['EstimatedSize'][1], 16)} KiB"
+        with open(self.prefix.unix_path(licence), "rb") as f:
+            check(f.read().startswith(b"MIT License\r\n"), f"{licence} is not the MIT licence")
+        return f"EstimatedSize {int(values['EstimatedSize'][1], 16)} KiB, the files installed"
 
     def it_is_the_active_screen_saver(self):
         saver = self.desktop_value("SCRNSAVE.EXE")
@@ -132,36 +180,58 @@ class Suite:
                 process.kill()
                 process.wait()
 
-    def silent_uninstall_removes_what_it_made(self):
+    def silent_uninstall_leaves_only_the_users_settings(self):
         self.uninstall()
         for place in self.places:
             check(not os.path.exists(self.prefix.unix_path(place)), f"{place} is still there")
         check(not os.path.exists(self.prefix.unix_path(INSTALL_DIR)), f"{INSTALL_DIR} is still there")
         check(self.prefix.reg_values(UNINSTALL_KEY, self.view) is None, "the uninstall key is still there")
-        saver = self.desktop_value("SCRNSAVE.EXE")
-        check(saver is None, f"SCRNSAVE.EXE still names {saver!r}")
-        active = self.desktop_value("ScreenSaveActive")
-        check(active == "0", f"ScreenSaveActive is {active!r}")
+        self.check_put_back(self.choice_before)
         settings = self.prefix.reg_values(SETTINGS_KEY)
         check(settings is not None and settings.get("Desktop") == ("REG_DWORD", "0x0"),
               f"the user's settings are gone: {settings}")
+        keys, files = self.snapshot()
+        settings_keys = {key for key in keys if "quillmarsh" in key}
+        check(keys - settings_keys <= self.before[0], f"keys left behind: {sorted(keys - self.before[0])}")
+        check(files <= self.before[1], f"files left behind: {sorted(files - self.before[1])}")
+        return f"as before installing: SCRNSAVE.EXE {self.choice_before[0]!r}, " \
+               f"ScreenSaveActive {self.choice_before[1]!r}"
+
+    def the_saver_the_user_had_is_put_back(self):
+        # What the user may have had before installing: each comes back.
+        # (A fresh prefix, with neither value, is the first install's case.)
+        for before in ((OTHER_SAVER, "1"), (OTHER_SAVER, "0")):
+            self.choose(*before)
+            self.install()
+            saver, active = self.screen_saver()
+            check((saver or "").lower() == SYSTEM32.lower() and active == "1",
+                  f"after installing over {before}: {(saver, active)}")
+            self.uninstall()
+            self.check_put_back(before)
+
+    def an_install_over_an_install_keeps_what_the_first_noted(self):
+        self.choose(OTHER_SAVER, "1")
+        self.install()
+        self.install()
+        self.uninstall()
+        self.check_put_back((OTHER_SAVER, "1"))
 
     def a_saver_written_in_another_case_is_still_ours(self):
         # Windows compares paths without regard to case; so does the uninstaller.
+        self.choose(OTHER_SAVER, "1")
         self.install()
         self.prefix.reg_add(DESKTOP_KEY, "SCRNSAVE.EXE", "REG_SZ", SYSTEM32.upper())
         self.uninstall()
-        saver = self.desktop_value("SCRNSAVE.EXE")
-        check(saver is None, f"SCRNSAVE.EXE still names {saver!r}")
+        self.check_put_back((OTHER_SAVER, "1"))
 
     def another_saver_chosen_since_stays(self):
+        self.choose(None, None)
         self.install()
-        other = r"C:\windows\system32\other.scr"
-        self.prefix.reg_add(DESKTOP_KEY, "SCRNSAVE.EXE", "REG_SZ", other)
+        chosen = r"C:\windows\system32\chosen.scr"
+        self.prefix.reg_add(DESKTOP_KEY, "SCRNSAVE.EXE", "REG_SZ", chosen)
         self.uninstall()
-        saver = self.desktop_value("SCRNSAVE.EXE")
-        check(saver == other, f"SCRNSAVE.EXE is {saver!r}, not the saver the user chose")
-        check(self.desktop_value("ScreenSaveActive") == "1", "the screen saver was switched off")
+        check(self.screen_saver() == (chosen, "1"), f"{self.screen_saver()}, not the saver the user chose since")
+        check(self.prefix.reg_values(MEMORY_KEY) is None, f"{MEMORY_KEY} is left behind")
         for place in self.places:
             check(not os.path.exists(self.prefix.unix_path(place)), f"{place} is still there")
 
@@ -173,6 +243,7 @@ def main():
     parser.add_argument("--scr-x86", required=True)
     parser.add_argument("--scr-x64", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--web-address", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "installer-artifacts"))
     options = parser.parse_args()
@@ -187,7 +258,9 @@ def main():
                      suite.it_is_in_add_remove_programs,
                      suite.it_is_the_active_screen_saver,
                      suite.the_active_saver_runs_with_crawlers,
-                     suite.silent_uninstall_removes_what_it_made,
+                     suite.silent_uninstall_leaves_only_the_users_settings,
+                     suite.the_saver_the_user_had_is_put_back,
+                     suite.an_install_over_an_install_keeps_what_the_first_noted,
                      suite.a_saver_written_in_another_case_is_still_ours,
                      suite.another_saver_chosen_since_stays):
             runner.case(case.__name__.replace("_", " "), case)

@@ -19,6 +19,7 @@ saver chosen since stays.
 
 import argparse
 import os
+import re
 import sys
 import time
 
@@ -111,7 +112,63 @@ class Suite:
         files = {f for f in files if "/temp/" not in f}
         return keys, files
 
+    def setup_windows(self):
+        """The installer's top-level windows: [(width, height, left, top)],
+        the wizard first (it is the larger), then any question over it."""
+        # Some pages add to the wizard's title.
+        found = re.findall(r'"Vermix2001 Setup[^"]*": \(.*?\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', self.session.x_windows())
+        return sorted((tuple(map(int, window)) for window in found), reverse=True)
+
+    def page_looks(self, wizard):
+        """Tells the wizard's pages apart by the left part of their body:
+        the welcome page's blue picture, the licence's white text box, or
+        the plain grey of a page with a short text there (components)."""
+        width, height, left, top = wizard
+        shot = self.session.screenshot()
+        area = list(shot.pixels(left + 30, top + 170, 140, 80))
+        blue = sum(1 for _, _, (r, g, b) in area if b > r + 60 and b > g + 60)
+        white = sum(1 for _, _, colour in area if colour == (255, 255, 255))
+        if blue > len(area) // 2:
+            return "welcome"
+        if white > len(area) // 2:
+            return "licence"
+        return "other"
+
     # --- cases ----------------------------------------------------------
+
+    def interactive_setup_welcomes_shows_the_licence_and_asks_before_cancelling(self):
+        process = self.prefix.start([self.prefix.windows_path(self.options.setup)])
+        try:
+            check(wait_until(lambda: len(self.setup_windows()) == 1, 30), "no setup window")
+            wizard = self.setup_windows()[0]
+            time.sleep(1)
+            check(self.page_looks(wizard) == "welcome", f"it opens on a {self.page_looks(wizard)} page, not welcome")
+            # Cancel asks; No goes back to the wizard.
+            self.session.xdotool("key", "Escape")
+            check(wait_until(lambda: len(self.setup_windows()) == 2, 10), "Cancel quit without asking")
+            self.session.xdotool("key", "n")
+            check(wait_until(lambda: len(self.setup_windows()) == 1, 10), "No did not close the question")
+            check(process.poll() is None, "No quit the installer")
+            self.session.xdotool("key", "Return")
+            time.sleep(1)
+            check(self.page_looks(wizard) == "licence", f"after welcome, a {self.page_looks(wizard)} page")
+            self.session.xdotool("key", "Return")
+            time.sleep(1)
+            check(self.page_looks(wizard) == "other", f"after the licence, a {self.page_looks(wizard)} page")
+            # Cancel, Yes: it quits and has installed nothing.
+            self.session.xdotool("key", "Escape")
+            check(wait_until(lambda: len(self.setup_windows()) == 2, 10), "Cancel quit without asking")
+            self.session.xdotool("key", "y")
+            process.wait(20)
+            self.prefix.wait_idle()
+            for place in self.places:
+                check(not os.path.exists(self.prefix.unix_path(place)), f"a cancelled install left {place}")
+            return "welcome, licence, components; Cancel asks"
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            self.prefix.kill()
 
     def silent_install_puts_the_savers_where_the_list_looks(self):
         self.before = self.snapshot()
@@ -254,7 +311,8 @@ def main():
         suite = Suite(session, options)
         print(f"fresh prefix ready in {time.monotonic() - started:.1f} s", flush=True)
         # In order: each case goes on from where the one before left the prefix.
-        for case in (suite.silent_install_puts_the_savers_where_the_list_looks,
+        for case in (suite.interactive_setup_welcomes_shows_the_licence_and_asks_before_cancelling,
+                     suite.silent_install_puts_the_savers_where_the_list_looks,
                      suite.it_is_in_add_remove_programs,
                      suite.it_is_the_active_screen_saver,
                      suite.the_active_saver_runs_with_crawlers,

@@ -48,10 +48,13 @@ rm -rf "$dist"
 mkdir -p "$dist"
 
 kib() { echo $(( ($(stat -c %s "$1") + 1023) / 1024 )); }
-# Every file and folder under $1: dated SOURCE_DATE_EPOCH, modes 0644/0755.
+# Every file and folder under $1 dated SOURCE_DATE_EPOCH, with the modes a
+# package wants whatever the umask: 0755 for folders and programs, 0644 for
+# the rest.
 settle() {
     find "$1" -type d -exec chmod 0755 {} +
-    find "$1" -type f -exec chmod 0644 {} +
+    find "$1" -type f -perm /111 -exec chmod 0755 {} +
+    find "$1" -type f ! -perm /111 -exec chmod 0644 {} +
     find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 # Windows' Notepad wants CRLF line ends.
@@ -93,15 +96,18 @@ sed -e "s|@WEB_ADDRESS@|$web|g" "$here/debian/copyright" >"$doc/copyright"
 sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$(date -u -R -d "@$SOURCE_DATE_EPOCH")/" \
     "$here/debian/changelog.in" | gzip -9n >"$doc/changelog.gz"
 find "$stage/usr/share/man" -type f -exec gzip -9n {} +
+# The package's programs: every ELF file it holds.
+mapfile -t programs < <(cd "$work/deb" && find debian/vermix/usr -type f | LC_ALL=C sort |
+                        while read -r f; do [ "$(head -c 4 "$f")" = $'\x7fELF' ] && echo "$f"; done)
+[ ${#programs[@]} -gt 0 ] || { echo "no programs in the package" >&2; exit 1; }
 # As Debian's own packages are stripped: no compiler notes either.
-strip --remove-section=.comment --remove-section=.note \
-    "$stage/usr/bin/vermix-render" "$stage/usr/libexec/xscreensaver/vermix"
+(cd "$work/deb" && strip --remove-section=.comment --remove-section=.note "${programs[@]}")
 
 # Depends: the packages of the shared libraries the two programs link
 # (dpkg-shlibdeps finds the package's root by its DEBIAN folder).
 mkdir -p "$stage/DEBIAN"
 printf 'Source: vermix\n\nPackage: vermix\nArchitecture: any\n' >"$work/deb/debian/control"
-depends=$(cd "$work/deb" && dpkg-shlibdeps -O debian/vermix/usr/bin/vermix-render debian/vermix/usr/libexec/xscreensaver/vermix |
+depends=$(cd "$work/deb" && dpkg-shlibdeps -O "${programs[@]}" |
           sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
@@ -110,7 +116,6 @@ installed_size=$(du -sk --apparent-size --exclude=DEBIAN "$stage" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
     -e "s/@DEPENDS@/$depends/" -e "s|@WEB_ADDRESS@|$web|g" "$here/debian/control.in" >"$stage/DEBIAN/control"
 settle "$stage"
-chmod 0755 "$stage/usr/bin/vermix-render" "$stage/usr/libexec/xscreensaver/vermix"
 # dpkg-deb sorts the files and dates its own members from SOURCE_DATE_EPOCH.
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$dist/vermix_${version}_${arch}.deb" >/dev/null
 

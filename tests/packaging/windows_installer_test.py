@@ -3,7 +3,8 @@
 architecture on a private Xvfb.
 
 Usage: windows_installer_test.py --arch i686|x86_64 --setup SETUP.EXE
-           --scr-x86 FILE --scr-x64 FILE --version VERSION
+           --scr-x86 FILE --scr-x64 FILE --version VERSION --web-address URL
+           [--planted DLL]
 
 `setup.exe /S` must put the savers where the screen-saver list looks
 (64-bit Windows: the 64-bit one in System32 and the 32-bit one in SysWOW64;
@@ -15,11 +16,19 @@ crawlers on it. The uninstaller leaves nothing of what the installer made
 but the user's settings, and while Vermix2001 is still the active saver it
 puts back the saver and ScreenSaveActive the user had before installing; a
 saver chosen since stays.
+
+With --planted (a 32-bit stand-in DLL that leaves a mark when loaded, as
+the installer is a 32-bit program), every run of the installer and the
+uninstaller has copies of it under the names of the DLLs the installer
+loads after start, beside setup.exe (as in a Downloads folder) and in the
+current folder, with native-first overrides as Windows would load them;
+none may leave its mark.
 """
 
 import argparse
 import os
 import re
+import shutil
 import sys
 import time
 
@@ -37,6 +46,13 @@ INSTALL_DIR = r"C:\Program Files\Vermix2001"
 # Where the installer notes the user's saver for the uninstaller.
 MEMORY_KEY = r"HKCU\Software\Vermix2001"
 OTHER_SAVER = r"C:\windows\system32\other.scr"
+# What the installer's stub loads after start (from its own list of DLLs to
+# take from the system folder, and the licence page's text box). Not here:
+# uxtheme, version and imm32, which Wine's own DLLs load by name while a
+# program's imports are resolved, before its first instruction: a program
+# that does nothing, with the same import table, loads them just the same.
+PLANTED = ("userenv", "setupapi", "apphelp", "propsys", "dwmapi", "cryptbase", "oleacc", "clbcatq", "ntmarta",
+           "riched20", "riched32", "msftedit", "shfolder")
 
 
 def files_under(root):
@@ -59,9 +75,27 @@ class Suite:
         self.places = {SYSTEM32: options.scr_x64, SYSWOW64: options.scr_x86} if self.x64 else \
             {SYSTEM32: options.scr_x86}
         self.view = 64 if self.x64 else None
+        # setup.exe as downloaded, with the stand-ins beside it and in the
+        # folder every run starts in.
+        downloads, self.cwd = session.path("Downloads"), session.path("current")
+        os.makedirs(downloads)
+        os.makedirs(self.cwd)
+        self.setup = os.path.join(downloads, os.path.basename(options.setup))
+        shutil.copy(options.setup, self.setup)
+        self.marks = session.path("planted-marks.log")
+        self.env = {}
+        if options.planted:
+            for folder in (downloads, self.cwd):
+                for name in PLANTED:
+                    shutil.copy(options.planted, os.path.join(folder, name + ".dll"))
+            self.env = {"WINEDLLOVERRIDES": "mscoree,mshtml=;" + ",".join(PLANTED) + "=n,b",
+                        "VERMIX_PLANTED_LOG": self.prefix.windows_path(self.marks)}
+
+    def start(self, args):
+        return self.prefix.start(args, extra_env=self.env, cwd=self.cwd)
 
     def install(self):
-        code = self.prefix.exit_code([self.prefix.windows_path(self.options.setup), "/S"])
+        code = self.start([self.prefix.windows_path(self.setup), "/S"]).wait(120)
         check(code == 0, f"setup.exe /S exited with {code}")
 
     def uninstall(self):
@@ -69,7 +103,7 @@ class Suite:
         check(values is not None, "no uninstall key to find the uninstaller by")
         command = values["UninstallString"][1]
         check(command.startswith('"') and command.count('"') == 2, f"UninstallString {command!r} is not one quoted path")
-        code = self.prefix.exit_code([command.strip('"'), "/S"])
+        code = self.start([command.strip('"'), "/S"]).wait(120)
         check(code == 0, f"uninstall.exe /S exited with {code}")
         # The uninstaller runs again from a copy in the temporary folder, so
         # that it can delete itself: wait until every process has ended.
@@ -137,7 +171,7 @@ class Suite:
     # --- cases ----------------------------------------------------------
 
     def interactive_setup_welcomes_shows_the_licence_and_asks_before_cancelling(self):
-        process = self.prefix.start([self.prefix.windows_path(self.options.setup)])
+        process = self.start([self.prefix.windows_path(self.setup)])
         try:
             check(wait_until(lambda: len(self.setup_windows()) == 1, 30), "no setup window")
             wizard = self.setup_windows()[0]
@@ -281,6 +315,13 @@ class Suite:
         self.uninstall()
         self.check_put_back((OTHER_SAVER, "1"))
 
+    def no_dll_planted_beside_the_installer_was_loaded(self):
+        check(self.options.planted, "no stand-in DLL given (--planted)")
+        self.prefix.wait_idle()
+        marks = open(self.marks).read().splitlines() if os.path.exists(self.marks) else []
+        check(not marks, f"planted DLLs were loaded: {marks}")
+        return f"{len(PLANTED)} names, beside setup.exe and in the current folder, through every run"
+
     def another_saver_chosen_since_stays(self):
         self.choose(None, None)
         self.install()
@@ -301,6 +342,7 @@ def main():
     parser.add_argument("--scr-x64", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--web-address", required=True)
+    parser.add_argument("--planted", help="a 32-bit DLL that leaves a mark when loaded")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "installer-artifacts"))
     options = parser.parse_args()
@@ -320,7 +362,8 @@ def main():
                      suite.the_saver_the_user_had_is_put_back,
                      suite.an_install_over_an_install_keeps_what_the_first_noted,
                      suite.a_saver_written_in_another_case_is_still_ours,
-                     suite.another_saver_chosen_since_stays):
+                     suite.another_saver_chosen_since_stays,
+                     suite.no_dll_planted_beside_the_installer_was_loaded):
             runner.case(case.__name__.replace("_", " "), case)
             if runner.failures:
                 break

@@ -3,7 +3,7 @@
 the registry they read and write, who owns the dialog, the password change
 through MPR.DLL, and that the saver then runs with the saved settings.
 
-    settings_e2e.py --arch i686|x86_64 --bin DIR [--only NAME] [--keep]
+    settings_e2e.py --arch i686|x86_64 --bin DIR --web-address URL [--only NAME] [--keep]
 
 DIR holds the cross-built vermix2001.scr, its test programs, settings_probe.exe
 and standins/MPR.DLL. The shared harness gives the display, the prefix and the
@@ -194,7 +194,8 @@ class SettingsSuite(SaverFixture):
         check("about-open 1" in lines, f"'>>' closed the about box: {lines}")
         check(wait_until(lambda: os.path.exists(urls), 20), "'>>' opened nothing")
         page = open(urls).read().strip()
-        check(page.startswith("https://") and " " not in page, f"'>>' opened {page!r}")
+        # The maker's address is a build setting, handed in as it was configured.
+        check(page == self.web_address, f"'>>' opened {page!r}, not {self.web_address!r}")
         return page
 
     def refused_save_keeps_the_dialog(self):
@@ -249,10 +250,13 @@ class SettingsSuite(SaverFixture):
 
 
 def main():
-    options = suite_arguments().parse_args()
+    parser = suite_arguments()
+    parser.add_argument("--web-address", required=True, help="the configured VERMIX_WEB_ADDRESS")
+    options = parser.parse_args()
     with Session(keep=options.keep) as session:
         runner = Runner(f"settings {options.arch}", session, os.path.join(options.artifacts, options.arch))
         suite = SettingsSuite(session, options.arch, options.bin)
+        suite.web_address = options.web_address
         picture = suite.picture_on(suite.primary)
         cases = [(f"open, {name}", suite.dialog_shows_what_is_stored, stored, checked)
                  for name, stored, checked in OPEN_CASES]

@@ -16,6 +16,7 @@
 #include "host/message_table.h"
 #include "host/monitors.h"
 #include "host/saver_host.h"
+#include "host/system_library.h"
 #include "animation/back_buffer.h"
 #include "animation/run_modes.h"
 
@@ -61,9 +62,19 @@ AnimationWindow* StateOf(HWND window) {
     return reinterpret_cast<AnimationWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
+using PlaySoundFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
+
+// winmm comes from the system folder, once, at the first sound, and stays:
+// a looping sound plays on in its thread. Without it the saver is silent.
+PlaySoundFn SystemPlaySound() {
+    static const PlaySoundFn play = FindFunction<PlaySoundFn>(LoadSystemLibrary("winmm.dll"), "PlaySoundA");
+    return play;
+}
+
 void Play(const AnimationWindow& state, int sound) {
     if (sound == 0 || !state.playsSound) return;
-    PlaySoundA(MAKEINTRESOURCEA(sound), TheSaverHost().instance, SND_RESOURCE | SND_ASYNC | SND_LOOP);
+    if (const PlaySoundFn play = SystemPlaySound())
+        play(MAKEINTRESOURCEA(sound), TheSaverHost().instance, SND_RESOURCE | SND_ASYNC | SND_LOOP);
 }
 
 void ChangeSound(AnimationWindow& state, int sound) {
@@ -74,7 +85,8 @@ void ChangeSound(AnimationWindow& state, int sound) {
 
 // A looping sound would go on while the display is off.
 void Silence(const AnimationWindow& state) {
-    if (state.playsSound && state.sound != 0) PlaySoundA(nullptr, nullptr, 0);
+    if (!state.playsSound || state.sound == 0) return;
+    if (const PlaySoundFn play = SystemPlaySound()) play(nullptr, nullptr, 0);
 }
 
 // Makes the field's picture and the colony. When memory runs out the window

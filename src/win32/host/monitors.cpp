@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/system_library.h"
+
 namespace {
 
 // Not in Windows 95's user32: looked up at run time, so that the saver
@@ -28,11 +30,6 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     return TRUE;
 }
 
-template <typename Function>
-Function Lookup(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 // From Vista on.
 using RegisterPowerSettingFn = HANDLE(WINAPI*)(HANDLE, LPCGUID, DWORD);
 using UnregisterPowerSettingFn = BOOL(WINAPI*)(HANDLE);
@@ -42,8 +39,8 @@ using UnregisterPowerSettingFn = BOOL(WINAPI*)(HANDLE);
 std::vector<vermix::MonitorArea> ListSaverMonitors() {
     const vermix::MonitorArea screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), true, ""};
     const HMODULE user32 = GetModuleHandleA("user32.dll");
-    const auto enumerate = Lookup<EnumDisplayMonitorsFn>(user32, "EnumDisplayMonitors");
-    Enumeration enumeration{Lookup<GetMonitorInfoFn>(user32, "GetMonitorInfoA"), {}};
+    const auto enumerate = FindFunction<EnumDisplayMonitorsFn>(user32, "EnumDisplayMonitors");
+    Enumeration enumeration{FindFunction<GetMonitorInfoFn>(user32, "GetMonitorInfoA"), {}};
     if (enumerate != nullptr && enumeration.getInfo != nullptr)
         enumerate(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&enumeration));
     return vermix::SaverMonitors(std::move(enumeration.found), screen);
@@ -55,7 +52,7 @@ HANDLE WatchDisplayPower(HWND window) {
     if (!GetVersionExA(&version)) return nullptr;
     const vermix::GuidBytes* setting = vermix::DisplaySettingFor(version.dwMajorVersion, version.dwMinorVersion);
     const auto registerFor =
-        Lookup<RegisterPowerSettingFn>(GetModuleHandleA("user32.dll"), "RegisterPowerSettingNotification");
+        FindFunction<RegisterPowerSettingFn>(GetModuleHandleA("user32.dll"), "RegisterPowerSettingNotification");
     if (setting == nullptr || registerFor == nullptr) return nullptr;
     GUID guid{};
     std::memcpy(&guid, setting->data(), sizeof guid);
@@ -64,7 +61,7 @@ HANDLE WatchDisplayPower(HWND window) {
 
 void StopWatchingDisplayPower(HANDLE notification) {
     const auto unregister =
-        Lookup<UnregisterPowerSettingFn>(GetModuleHandleA("user32.dll"), "UnregisterPowerSettingNotification");
+        FindFunction<UnregisterPowerSettingFn>(GetModuleHandleA("user32.dll"), "UnregisterPowerSettingNotification");
     if (notification != nullptr && unregister != nullptr) unregister(notification);
 }
 

@@ -131,13 +131,13 @@ class SaverFixture:
         return f'("vermix2001.scr" "vermix2001.scr")  {p.width}x{p.height}+{p.x_left}+{p.x_top}' in \
             self.session.x_windows()
 
-    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None, stderr=None):
+    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None, **popen):
         """Starts the saver (or another copy of it, `scr`, a Windows path)
-        with args; with wait_window, returns once its window has the keyboard.
-        `stderr`, a file, gets what Wine prints there."""
+        with args (popen: more for subprocess.Popen, such as cwd); with
+        wait_window, returns once its window has the keyboard."""
         self.session.xdotool("mousemove", *self.primary.to_x(START_X, START_Y))
         process = self.prefix.start([scr or self.scr, *args], extra_env={**self.saver_env, **(extra_env or {})},
-                                    **({"stderr": stderr} if stderr else {}))
+                                    **popen)
         self.started.append(process)
         started = time.monotonic()
         if wait_window:
@@ -271,14 +271,14 @@ class SaverFixture:
               "no saver window on every monitor")
         return process
 
-    def start_saver_events(self, *switches, seed=45296789, monitors=None, extra_env=None, stderr=None):
+    def start_saver_events(self, *switches, seed=45296789, monitors=None, extra_env=None, **popen):
         """test_saver_events.exe: the saver's windows in a test program that
         delivers the system's display messages on command; once a saver
         window covers each of monitors (the session's by default)."""
         self.session.xdotool("mousemove", *self.primary.to_x(START_X, START_Y))
         events = SaverEvents(self.prefix.start([self.program("test_saver_events.exe"), str(seed), *switches],
                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, extra_env=extra_env,
-                                               **({"stderr": stderr} if stderr else {})))
+                                               **popen))
         self.started.append(events.process)
         for monitor in monitors or self.session.monitors:
             check(wait_until(lambda: self.covered(monitor), 20), f"no saver window on {monitor}")

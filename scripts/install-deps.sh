@@ -13,7 +13,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   libx11-dev libxext-dev libxfixes-dev libpulse-dev
   libwebp-dev
-  nsis zip dpkg-dev lintian xscreensaver x11-xserver-utils
+  nsis zip dpkg-dev devscripts lintian xscreensaver x11-xserver-utils
   libwayland-dev wayland-protocols librust-wayland-protocols-dev
   sway swaybg grim wtype weston
 )

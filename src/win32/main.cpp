@@ -6,12 +6,15 @@
 #include "core/system_clock.h"
 #include "host/change_password.h"
 #include "host/saver_host.h"
+#include "host/system_library.h"
 #include "saver/command_line.h"
 #include "saver/settings_store.h"
 #include "settings/dialogs.h"
 #include "settings/win32_registry.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Before anything can load a DLL by name.
+    LimitDllSearchToSystem();
     InitSaverHost(instance);
 
     // Another copy in any mode, whatever it is doing, means this one quits.

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The Debian package: its files and their modes, its control fields (with
-Depends naming exactly the packages of the libraries its programs link),
-and lintian's verdict (no error).
+Depends naming exactly the packages of the libraries its programs link,
+and the configured web address as Homepage), its machine-readable
+copyright file, every program in it hardened as Debian builds them
+(hardening-check), and lintian's verdict (no error).
 
-Usage: deb_test.py DEB --version VERSION
+Usage: deb_test.py DEB --version VERSION --web-address URL
 """
 
 import argparse
@@ -46,9 +48,30 @@ def owning_package(library_path):
     return None
 
 
+def paragraphs(text):
+    """The paragraphs of a deb822 file (control, DEP-5 copyright) as dicts;
+    a continued field keeps its lines, joined with newlines."""
+    result = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line[:1] in (" ", "\t") and name:
+                fields[name] += "\n" + line.strip()
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        result.append(fields)
+    return result
+
+
+def is_elf(path):
+    with open(path, "rb") as f:
+        return f.read(4) == b"\x7fELF"
+
+
 class Suite:
-    def __init__(self, deb, version, root):
-        self.deb, self.version, self.root = deb, version, root
+    def __init__(self, deb, version, web_address, root):
+        self.deb, self.version, self.web_address, self.root = deb, version, web_address, root
         run("dpkg-deb", "-x", deb, root)
 
     def it_holds_the_programs_their_settings_and_manuals(self):
@@ -78,7 +101,8 @@ class Suite:
                 name, _, value = line.partition(":")
                 fields[name] = value.strip()
         expected = {"Package": "vermix", "Version": self.version,
-                    "Architecture": run("dpkg", "--print-architecture").strip(), "Suggests": "xscreensaver"}
+                    "Architecture": run("dpkg", "--print-architecture").strip(), "Suggests": "xscreensaver",
+                    "Homepage": self.web_address}
         for name, value in expected.items():
             check(fields.get(name) == value, f"{name}: {fields.get(name)!r}, not {value!r}")
         for name in ("Maintainer", "Installed-Size", "Section", "Priority", "Description"):
@@ -101,6 +125,42 @@ class Suite:
         check(depends == linked, f"Depends names {sorted(depends)}; the programs link {sorted(linked)}")
         return f"Depends: {fields.get('Depends')}"
 
+    def its_copyright_file_is_machine_readable(self):
+        with open(os.path.join(self.root, "usr/share/doc/vermix/copyright")) as f:
+            header, *rest = paragraphs(f.read())
+        check(header.get("Format") == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+              f"Format: {header.get('Format')!r}")
+        check(header.get("Source") == self.web_address, f"Source: {header.get('Source')!r}")
+        files = [p for p in rest if "Files" in p]
+        licences = {p["License"].split("\n")[0]: p for p in rest if "Files" not in p and "License" in p}
+        everything = [p for p in files if p["Files"] == "*"]
+        check(len(everything) == 1, "no Files: * paragraph")
+        if everything:
+            check("2026 The Vermix2001 authors" in everything[0].get("Copyright", ""),
+                  f"Copyright: {everything[0].get('Copyright')!r}")
+            check(everything[0].get("License") == "Expat", f"License: {everything[0].get('License')!r}")
+        # Each licence named is written out, in its paragraph or on its own.
+        for paragraph in files:
+            name, _, text = paragraph.get("License", "").partition("\n")
+            check(text or name in licences, f"licence {name!r} of {paragraph['Files']!r} has no text")
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "LICENSE")) as f:
+            grant = " ".join(f.read().split("\n\n")[2].split())
+        expat = " ".join(licences.get("Expat", {}).get("License", "").split())
+        check(grant in expat, "the Expat text is not the one in LICENSE")
+        return ", ".join(sorted(licences))
+
+    def every_program_is_hardened(self):
+        programs = sorted(os.path.relpath(os.path.join(top, name), self.root)
+                          for top, _, names in os.walk(self.root) for name in names
+                          if is_elf(os.path.join(top, name)))
+        check(set(EXECUTABLES) <= set(programs), f"ELF files: {programs}")
+        # Debian 12's C start files carry no control-flow protection marks,
+        # so no program linked there shows them: that one check is left out.
+        done = subprocess.run(["hardening-check", "--nocfprotection",
+                               *(os.path.join(self.root, p) for p in programs)], capture_output=True, text=True)
+        check(done.returncode == 0, "hardening-check:\n" + done.stdout + done.stderr)
+        return ", ".join(programs)
+
     def lintian_finds_no_error(self):
         done = subprocess.run(["lintian", "--fail-on", "error", "--display-info", "--color", "never", self.deb],
                               capture_output=True, text=True)
@@ -116,12 +176,15 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("deb")
     parser.add_argument("--version", required=True)
+    parser.add_argument("--web-address", required=True)
     options = parser.parse_args()
     runner = Runner("deb")
     with tempfile.TemporaryDirectory(prefix="vermix-deb-") as root:
-        suite = Suite(options.deb, options.version, root)
+        suite = Suite(options.deb, options.version, options.web_address, root)
         for case in (suite.it_holds_the_programs_their_settings_and_manuals,
                      suite.its_control_fields_are_right,
+                     suite.its_copyright_file_is_machine_readable,
+                     suite.every_program_is_hardened,
                      suite.lintian_finds_no_error):
             runner.case(case.__name__.replace("_", " "), case)
     return runner.exit_code()

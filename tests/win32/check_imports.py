@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Checks that a Windows executable imports nothing but system DLLs.
+"""Checks that a Windows executable imports nothing but DLLs that Windows
+always takes from its system folder (its known DLLs). Any other DLL, imported
+by name, would be looked for first in the folder the program was started
+from, where anyone who can drop a file gets their code run.
 
 Usage: check_imports.py OBJDUMP FILE...
 """
 import subprocess
 import sys
 
-ALLOWED = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "winmm.dll", "shell32.dll", "msvcrt.dll"}
+ALLOWED = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
 
 
 def main():
@@ -17,8 +20,11 @@ def main():
         dlls = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines() if "DLL Name:" in line}
         extra = dlls - ALLOWED
         print(f"{path}: {', '.join(sorted(dlls))}")
-        if not dlls or extra:
-            print(f"  not a self-contained saver: {', '.join(sorted(extra)) or 'no imports found'}")
+        if not dlls:
+            print("  no imports found: not a Windows executable objdump can read")
+            failed = True
+        elif extra:
+            print(f"  imports other than the system's known DLLs: {', '.join(sorted(extra))}")
             failed = True
     return 1 if failed else 0
 

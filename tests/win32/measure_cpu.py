@@ -5,6 +5,7 @@ Usage: measure_cpu.py --bin DIR [--arch x86_64] [--speed normal|turbo]
                       [--minutes N] [--interval SECONDS]
        measure_cpu.py --side-by-side --bin DIR [--arch x86_64] [--vermix PATH]
                       [--grow-minutes N] [--span SECONDS]
+       measure_cpu.py --display-off --bin DIR [--arch x86_64] [--grow-minutes N] [--span SECONDS]
 
 Runs vermix2001.scr /s over the test picture with the given speed and, every
 interval, prints the CPU used in that interval by the saver process, by the
@@ -26,6 +27,12 @@ one core:
   --grow-minutes (6.5 by default: 28,700 steps take about 290 s on average
   at 100 steps a second, and Wine's timer is a little slower), then measured
   at its own pace over the span.
+
+--display-off measures the saver's windows in Turbo while the display is
+reported on and then off, over the span each: they run in
+test_saver_events.exe (the saver's own units; Wine never tells a program
+that the display went off, the test program does it as Windows would),
+grown for --grow-minutes first (0.5 by default).
 
 Not part of the test command: it takes minutes by design.
 """
@@ -162,6 +169,29 @@ def side_by_side(options):
     return 0
 
 
+def display_off(options):
+    with Session(1024, 768) as session:
+        fixture = SaverFixture(session, options.arch, options.bin)
+        events = fixture.start_saver_events("turbo")
+        host = processes_running(fixture.program("test_saver_events.exe"))[0]
+        pids = [host, session.server.process.pid, wineserver_pid(fixture.prefix.path)]
+        try:
+            time.sleep(options.grow_minutes * 60)
+            rows = [("display on", events.ticks(), cpu_over(pids, options.span), events.ticks())]
+            events.ticks("display off")
+            time.sleep(1)
+            rows.append(("display reported off", events.ticks(), cpu_over(pids, options.span), events.ticks()))
+            events.ticks("display on")
+        finally:
+            fixture.cleanup()
+    print(f"Turbo, 1024 x 768 x 24, Xvfb, {options.arch}; CPU over {options.span:.0f} s in % of one core")
+    print(f"{'':22} {'saver':>8} {'Xvfb':>8} {'wineserver':>10} {'ticks':>6}")
+    for name, before, (saver, xvfb, server), after in rows:
+        print(f"{name:22} " + " ".join(f"{100 * cpu / options.span:{w}.2f} %" for cpu, w in
+                                       ((saver, 6), (xvfb, 6), (server, 8))) + f" {after - before:6d}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -171,10 +201,17 @@ def main():
     parser.add_argument("--interval", type=float, default=30)
     parser.add_argument("--side-by-side", action="store_true",
                         help="the saver and vermix, both in Turbo with 512 crawlers, on one Xvfb")
+    parser.add_argument("--display-off", action="store_true",
+                        help="the saver's windows with the display on, then reported off")
     parser.add_argument("--vermix", default=os.path.join(REPOSITORY, "build", "release", "src", "x11", "vermix"))
-    parser.add_argument("--grow-minutes", type=float, default=6.5)
+    parser.add_argument("--grow-minutes", type=float, default=None,
+                        help="6.5 with --side-by-side, 0.5 with --display-off")
     parser.add_argument("--span", type=float, default=60, help="seconds measured in --side-by-side")
     options = parser.parse_args()
+    if options.grow_minutes is None:
+        options.grow_minutes = 0.5 if options.display_off else 6.5
+    if options.display_off:
+        return display_off(options)
     return side_by_side(options) if options.side_by_side else time_series(options)
 
 

@@ -19,7 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import (BLACK, LATE_WINDOW, SETTINGS_KEY, SaverFixture, check_same_pixels,  # noqa: E402
                           suite_arguments)
-from winetest import LAYOUTS, Runner, Session, check, processes_running, wait_until  # noqa: E402
+from winetest import LAYOUTS, Runner, Session, check  # noqa: E402
 
 TOPMOST = 0x8  # WS_EX_TOPMOST
 LATE_SIZE = 200, 150
@@ -30,11 +30,6 @@ class Suite(SaverFixture):
         super().__init__(session, arch, bin_dir)
         self.render = render
         self.others = [m for m in session.monitors if not m.primary]
-        self.late_path = self.program("test_late_window.exe")
-        self.late_count = 0
-
-    def cleanup(self):
-        super().cleanup(self.late_path)
 
     def check_saver_window_on(self, monitor):
         """The top-level window at the monitor's corners and centre is a
@@ -50,17 +45,6 @@ class Suite(SaverFixture):
     def crawlers_relative_to_centre(self, shot, monitor, background):
         cx, cy = monitor.centre()
         return {(x - cx, y - cy, colour) for x, y, colour in self.crawler_pixels(shot, monitor, background)}
-
-    def open_late_window(self, monitor):
-        """A plain window in LATE_WINDOW's colour at (40, 40) of the monitor,
-        away from its centre; returns its rectangle on the X screen."""
-        self.late_count += 1
-        hwnd_file = self.session.path(f"late-{self.arch}-{self.late_count}.txt")
-        left, top = monitor.left + 40, monitor.top + 40
-        self.started.append(self.prefix.start([self.late_path, *map(str, (left, top, *LATE_SIZE)), self.win(hwnd_file)]))
-        check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
-              f"{monitor}: the late window did not come up")
-        return (*monitor.to_x(40, 40), *LATE_SIZE)
 
     def shows_late_window(self, shot, area):
         return any(colour == LATE_WINDOW for _, _, colour in shot.pixels(*area))
@@ -154,13 +138,7 @@ class Suite(SaverFixture):
         for monitor in self.others:
             process, _ = self.start_saver("/s")
             time.sleep(0.5)
-            cx, cy = monitor.centre()
-            self.session.xdotool("mousemove", cx, cy)
-            time.sleep(0.2)
-            self.session.xdotool("mousemove", cx + 40, cy + 40)
-            check(self.ends_within(process, 2), f"moving the mouse over {monitor} did not end the saver within 2 s")
-            check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
-            check(wait_until(lambda: not processes_running(self.scr), 3), "the saver process is still there")
+            self.check_pointer_move_ends(process, monitor)
 
 
 def windows_sees_the_layout(session, arch, bin_dir):

@@ -6,7 +6,8 @@ Usage: wine_saver_test.py --arch i686|x86_64 --bin DIR [--keep]
 DIR is the cross build's output directory: vermix2001.scr, the test programs
 (test_picture.exe, test_query.exe, test_preview_host.exe, test_late_window.exe,
 test_no_sounds.exe) and
-standins/PASSWORD.CPL. One Xvfb and one Wine prefix serve every case. The
+standins/PASSWORD.CPL (put into the prefix's system folder, where the saver
+looks for it). One Xvfb and one Wine prefix serve every case. The
 screen holds a known four-colour picture (test_picture.exe) that the saver
 must capture; crawler pixels are told from it by colour.
 """
@@ -29,8 +30,8 @@ APP_DEFAULTS_KEY = r"HKCU\Software\Wine\AppDefaults\vermix2001.scr"
 
 class Suite(SaverFixture):
     def __init__(self, session, arch, bin_dir):
-        # The stand-in PASSWORD.CPL goes beside the saver (the first place
-        # LoadLibrary looks) when a case wants it.
+        # The stand-in PASSWORD.CPL goes into the system folder, the one
+        # place the saver loads it from, when a case wants it.
         self.cpl_source = os.path.join(bin_dir, "standins", "PASSWORD.CPL")
         self.answer_file = session.path(f"answer-{arch}")
         self.password_log = session.path(f"password-{arch}.log")
@@ -49,7 +50,7 @@ class Suite(SaverFixture):
     # --- helpers -------------------------------------------------------
 
     def put_password_library(self, present):
-        target = os.path.join(self.bin, "PASSWORD.CPL")
+        target = os.path.join(self.prefix.system_folder(), "PASSWORD.CPL")
         if present:
             shutil.copy(self.cpl_source, target)
         elif os.path.exists(target):
@@ -247,7 +248,8 @@ class Suite(SaverFixture):
         # tick on average, where none can be played. Once with a copy of the
         # saver whose WAVE resources are gone, once with every Wine audio
         # driver switched off, so that winmm has no device to play on
-        # (PlaySoundA answers at once and fails in its playing thread).
+        # (PlaySoundA answers at once and fails in its playing thread), and
+        # once with no winmm to load at all.
         folder = os.path.join(self.bin, "no-sounds")
         os.makedirs(folder, exist_ok=True)
         silent = self.win(os.path.join(folder, "vermix2001.scr"))
@@ -257,11 +259,13 @@ class Suite(SaverFixture):
                                  capture_output=True, text=True, check=True).stdout
         check("WAVE" not in listing and "DESCRIPTION" in listing, f"the copy's resources: {listing}")
         no_audio = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d"}
+        no_winmm = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winmm=d"}
         picture = self.picture_on(self.primary)
         self.prefix.reg_add(SETTINGS_KEY, "Sound", "REG_DWORD", 1)
         notes = []
         try:
-            for name, scr, env in (("without its sounds", silent, {}), ("with no audio device", self.scr, no_audio)):
+            for name, scr, env in (("without its sounds", silent, {}), ("with no audio device", self.scr, no_audio),
+                                   ("without winmm", self.scr, no_winmm)):
                 process, started = self.start_saver("/s", scr=scr, extra_env=env)
                 counts = []
                 for wait in (1.0, 3.0):
@@ -282,7 +286,7 @@ class Suite(SaverFixture):
 
     def nt_never_asks_for_the_password(self):
         # Set up for every case: the system wants a password and the
-        # library that asks for it lies beside the saver. On NT input still
+        # library that asks for it is in the system folder. On NT input still
         # closes the saver at once, and no case before this one was asked.
         process, _ = self.start_saver("/s")
         time.sleep(0.5)

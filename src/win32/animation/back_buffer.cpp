@@ -1,5 +1,6 @@
 #include "animation/back_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -30,6 +31,16 @@ bool CopyScreen(HDC target, int width, int height, const FieldPicture& picture) 
     return copied != FALSE;
 }
 
+std::vector<vermix::Colour> KeptColours(vermix::ChangeTrackingSurface& kept, int width, int height) {
+    std::vector<vermix::Colour> colours(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                        vermix::Rgb(0, 0, 0));
+    for (int y = 0; y < std::min(height, kept.Height()); ++y)
+        for (int x = 0; x < std::min(width, kept.Width()); ++x)
+            colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                kept.ReadBackground(x, y);
+    return colours;
+}
+
 }  // namespace
 
 bool CreateBackBuffer(BackBuffer& buffer, int width, int height, const FieldPicture& picture) {
@@ -43,13 +54,15 @@ bool CreateBackBuffer(BackBuffer& buffer, int width, int height, const FieldPict
     }
     buffer.previous = SelectObject(buffer.dc, buffer.bitmap);
 
-    const bool captured = picture.desktop && CopyScreen(buffer.dc, width, height, picture);
+    const bool keep = picture.desktop && picture.kept != nullptr;
+    const bool captured = picture.desktop && !keep && CopyScreen(buffer.dc, width, height, picture);
     GdiFlush();
     const vermix::PixelBuffer image{static_cast<std::uint32_t*>(bits), width, width, height};
     if (!captured) std::memset(bits, 0, static_cast<std::size_t>(width) * height * sizeof(std::uint32_t));
     try {
         buffer.surface = std::make_unique<vermix::ChangeTrackingSurface>(
-            image, vermix::PixelFormat{}, vermix::ImageColours(image, vermix::PixelFormat{}));
+            image, vermix::PixelFormat{},
+            keep ? KeptColours(*picture.kept, width, height) : vermix::ImageColours(image, vermix::PixelFormat{}));
     } catch (const std::bad_alloc&) {
         ReleaseBackBuffer(buffer);
         return false;

@@ -26,10 +26,15 @@ struct FieldPicture {
     // copied into the field, shrunk when its size is not the field's.
     HDC screen = nullptr;
     RECT source{};
+    // Instead of the screen: the clean picture of an earlier field, kept
+    // from its top-left corner, black where this field reaches beyond it.
+    // A window whose monitor changed size cannot copy the desktop again: it
+    // would copy itself.
+    vermix::ChangeTrackingSurface* kept = nullptr;
 };
 
-// Makes the buffer for a width x height field, showing the screen's picture:
-// black when it cannot be copied (no screen DC, or a copy that fails, as on
+// Makes the buffer for a width x height field, showing the screen's (or the
+// kept) picture: black when it cannot be copied (no screen DC, or a copy that fails, as on
 // a desktop of the system's own), never whatever the memory held.
 // False, with the buffer left empty, when the field is empty or the memory
 // cannot be had.

@@ -13,6 +13,19 @@
 //   made leaves the window up without an animation, and input still ends it.
 // - Only the first window plays sounds; input on any window ends them all
 //   through the host (saver_host.h).
+// - Each full-screen window asks for the display's power broadcasts where
+//   the system has them: while the display is off its timer is stopped (no
+//   steps, no drawing, no sound); when it is back, on or dimmed, the timer
+//   starts afresh from the picture as it was, with no ticks made up. The
+//   preview does not ask.
+// - The full-screen saver follows the monitors: on WM_DISPLAYCHANGE and
+//   WM_DPICHANGED, and once a second (Wine sends neither when a monitor
+//   comes or goes), it lists them again. A new monitor gets a window of its
+//   own over a fresh capture of its part of the desktop (or black), with a
+//   colony seeded for the lowest free index; a gone one's window closes
+//   and its colony is freed; a moved or resized one's window follows it and
+//   its colony starts over for the new size, over the picture it showed.
+//   Input on any window, old or new, ends the saver once.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +40,12 @@ struct AnimationRun {
     // Stop drawing after this many ticks and keep the picture; 0: never.
     // The test hosts use it to compare a known tick with the renderer.
     long long tickLimit = 0;
+    // Called after each tick a window draws; the test hosts count ticks
+    // with it. Null: nothing.
+    void (*tickObserver)(HWND window) = nullptr;
+    // How often the full-screen saver looks at the monitors besides when
+    // the system says they changed; 0: only then.
+    int monitorCheckMilliseconds = 1000;
 };
 
 // Draws the animation inside `parent` (the display settings' preview area),

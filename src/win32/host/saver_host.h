@@ -16,6 +16,10 @@
 // - A close sends WM_DESTROY to every saver window; once every one of them
 //   has had it the message loop gets its quit message. The windows
 //   themselves, and their timers, last until the process ends.
+// - A window whose monitor is gone is closed on its own (CloseSaverWindow):
+//   it leaves the host's windows first, so the saver goes on on the others.
+// - The pointer's start position is taken when the first window is made:
+//   a window added later for a new monitor does not reset it.
 #pragma once
 
 #include <windows.h>
@@ -59,6 +63,10 @@ bool IsWinNT();
 // created.
 HWND CreateSaverWindow(HWND parent, const char* className, WNDPROC procedure, HBRUSH background, const RECT& area,
                        void* creation);
+
+// Takes a window out of the host's windows and destroys it, without ending
+// the saver: for a monitor that is gone.
+void CloseSaverWindow(HWND window);
 
 // The primary saver window: the first one made, or 0.
 HWND PrimarySaverWindow();

@@ -54,6 +54,12 @@ HWND CreateSaverWindow(HWND parent, const char* className, WNDPROC procedure, HB
     return window;
 }
 
+void CloseSaverWindow(HWND window) {
+    auto& windows = TheSaverHost().windows;
+    std::erase_if(windows, [window](const SaverHost::Window& w) { return w.handle == window; });
+    DestroyWindow(window);
+}
+
 HWND PrimarySaverWindow() {
     const SaverHost& host = TheSaverHost();
     return host.windows.empty() ? nullptr : host.windows.front().handle;
@@ -78,7 +84,9 @@ void RequestClose() {
 }
 
 LRESULT OnCreate(HWND, WPARAM, LPARAM) {
-    ResetMouseTracking();
+    // Each window is added once its creation has returned: none yet means
+    // this is the run's first.
+    if (TheSaverHost().windows.empty()) ResetMouseTracking();
     return 0;
 }
 

@@ -1,6 +1,5 @@
-#include <cstdint>
-
 #include "host/saver_host.h"
+#include "host/system_library.h"
 #include "settings/win32_registry.h"
 
 namespace {
@@ -14,8 +13,7 @@ struct Win32PasswordLibrary final : vermix::PasswordLibrary {
     Win32PasswordLibrary& operator=(const Win32PasswordLibrary&) = delete;
 
     bool FindVerifier() override {
-        verify = reinterpret_cast<VerifyScreenSavePwdFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "VerifyScreenSavePwd")));
+        verify = FindFunction<VerifyScreenSavePwdFn>(module, "VerifyScreenSavePwd");
         return verify != nullptr;
     }
     bool Verify() override { return verify(PrimarySaverWindow()) != FALSE; }
@@ -27,9 +25,8 @@ struct Win32PasswordLibrary final : vermix::PasswordLibrary {
 struct Win32CloseSystem final : vermix::CloseSystem {
     vermix::Registry& CurrentUser() override { return registry; }
     std::unique_ptr<vermix::PasswordLibrary> LoadPasswordLibrary() override {
-        const HMODULE module = LoadLibraryA("PASSWORD.CPL");
-        // Handles of 32 or less are the old failure codes.
-        if (reinterpret_cast<std::uintptr_t>(module) <= 32) return nullptr;
+        const HMODULE module = LoadSystemLibrary("PASSWORD.CPL");
+        if (module == nullptr) return nullptr;
         return std::make_unique<Win32PasswordLibrary>(module);
     }
     void ShowCursor(bool show) override { ::ShowCursor(show ? TRUE : FALSE); }

@@ -9,11 +9,13 @@
 
 #include "host/message_table.h"
 #include "settings/dialog_ids.h"
+#include "vermix_version.h"
 
 namespace {
 
-// Where the about box's ">>" button leads.
-constexpr const char* kWebAddress = "https://vermix2001.example/";
+// Where the about box's ">>" button leads: the maker's address, a build
+// setting shared with the installer and the packages.
+constexpr const char* kWebAddress = VERMIX_WEB_ADDRESS;
 
 constexpr const char* kDialogTitle = "Vermix2001";
 

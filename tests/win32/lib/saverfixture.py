@@ -26,7 +26,7 @@ START_X, START_Y = 500, 400  # where the pointer rests when a saver starts, on t
 SAVER_PERIOD = 0.040
 PROGRAMS = ("vermix2001.scr", "test_picture.exe", "test_query.exe", "test_preview_host.exe",
             "test_late_window.exe", "test_saver_host.exe", "test_preview_pixels.exe", "test_back_buffer.exe",
-            "test_no_sounds.exe")
+            "test_no_sounds.exe", "test_saver_events.exe")
 
 
 def picture_colour(monitor, x, y):
@@ -53,6 +53,30 @@ def suite_arguments():
 def check_same_pixels(shot, expected, what):
     diff = shot.differences(expected)
     check(not diff, f"{what}: {len(diff)} pixels differ from vermix-render's, first {diff[:4]}")
+
+
+class SaverEvents:
+    """A running test_saver_events.exe and its command line on standard input."""
+
+    def __init__(self, process):
+        self.process = process
+
+    def command(self, line):
+        """Sends one command; returns its one line of answer."""
+        check(self.process.poll() is None, f"test_saver_events ended with {self.process.returncode}")
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().decode().strip()
+        check(answer and not answer.startswith("unknown"), f"{line!r} was answered {answer!r}")
+        return answer
+
+    def ticks(self, line="ticks"):
+        """The ticks drawn so far, once the command has been handled."""
+        return int(self.command(line).split()[1])
+
+    def windows(self):
+        """Each saver window's (left, top, right, bottom)."""
+        return [tuple(map(int, w.split(","))) for w in self.command("windows").split()[2:]]
 
 
 class SaverFixture:
@@ -107,11 +131,13 @@ class SaverFixture:
         return f'("vermix2001.scr" "vermix2001.scr")  {p.width}x{p.height}+{p.x_left}+{p.x_top}' in \
             self.session.x_windows()
 
-    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None):
+    def start_saver(self, *args, wait_window=True, scr=None, extra_env=None, **popen):
         """Starts the saver (or another copy of it, `scr`, a Windows path)
-        with args; with wait_window, returns once its window has the keyboard."""
+        with args (popen: more for subprocess.Popen, such as cwd); with
+        wait_window, returns once its window has the keyboard."""
         self.session.xdotool("mousemove", *self.primary.to_x(START_X, START_Y))
-        process = self.prefix.start([scr or self.scr, *args], extra_env={**self.saver_env, **(extra_env or {})})
+        process = self.prefix.start([scr or self.scr, *args], extra_env={**self.saver_env, **(extra_env or {})},
+                                    **popen)
         self.started.append(process)
         started = time.monotonic()
         if wait_window:
@@ -124,6 +150,29 @@ class SaverFixture:
         """One of the saver's windows (any monitor's) has the keyboard."""
         foreground = self.query("foreground")
         return any(self.window_at(m, 5, 5)[0] == foreground for m in self.session.monitors)
+
+    def open_late_window(self, monitor, x=40, y=40, size=(200, 150)):
+        """A plain window in LATE_WINDOW's colour at (x, y) of the monitor,
+        as an application opened later would; returns its rectangle on the
+        X screen. cleanup() ends it."""
+        self.late_count = getattr(self, "late_count", 0) + 1
+        hwnd_file = self.session.path(f"late-{self.arch}-{self.late_count}.txt")
+        self.started.append(self.prefix.start([self.program("test_late_window.exe"), str(monitor.left + x),
+                                               str(monitor.top + y), *map(str, size), self.win(hwnd_file)]))
+        check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
+              f"{monitor}: the late window did not come up")
+        return (*monitor.to_x(x, y), *size)
+
+    def check_pointer_move_ends(self, process, monitor):
+        """Moving the pointer 40 pixels over the monitor (after a first move
+        there) ends the saver, with exit code 0 and no process left."""
+        cx, cy = monitor.centre()
+        self.session.xdotool("mousemove", cx, cy)
+        time.sleep(0.2)
+        self.session.xdotool("mousemove", cx + 40, cy + 40)
+        check(self.ends_within(process, 2), f"moving the mouse over {monitor} did not end the saver within 2 s")
+        check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
+        check(wait_until(lambda: not processes_running(self.scr), 3), "the saver process is still there")
 
     def ends_within(self, process, seconds):
         try:
@@ -148,7 +197,7 @@ class SaverFixture:
         """Ends what a case left running: the Windows programs first (the
         saver and any of more_programs, Windows paths), then the start.exe
         that waits for each."""
-        pids = processes_running(self.scr)
+        pids = processes_running(self.scr) + processes_running(self.program("test_late_window.exe"))
         for program in more_programs:
             pids += processes_running(program)
         kill_processes(pids)
@@ -218,14 +267,27 @@ class SaverFixture:
         process = self.prefix.start([self.program("test_saver_host.exe"), str(seed), str(ticks), *switches])
         self.started.append(process)
 
-        def covered():
-            for monitor in self.session.monitors:
-                answer = self.window_at(monitor, 5, 5)
-                if answer[1:2] != ["screensaver"] or tuple(map(int, answer[3:])) != monitor.rect():
-                    return False
-            return True
-        check(wait_until(covered, 20), "no saver window on every monitor")
+        check(wait_until(lambda: all(self.covered(m) for m in self.session.monitors), 20),
+              "no saver window on every monitor")
         return process
+
+    def start_saver_events(self, *switches, seed=45296789, monitors=None, extra_env=None, **popen):
+        """test_saver_events.exe: the saver's windows in a test program that
+        delivers the system's display messages on command; once a saver
+        window covers each of monitors (the session's by default)."""
+        self.session.xdotool("mousemove", *self.primary.to_x(START_X, START_Y))
+        events = SaverEvents(self.prefix.start([self.program("test_saver_events.exe"), str(seed), *switches],
+                                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, extra_env=extra_env,
+                                               **popen))
+        self.started.append(events.process)
+        for monitor in monitors or self.session.monitors:
+            check(wait_until(lambda: self.covered(monitor), 20), f"no saver window on {monitor}")
+        return events
+
+    def covered(self, monitor):
+        """A saver window lies exactly over the monitor."""
+        answer = self.window_at(monitor, 5, 5)
+        return answer[1:2] == ["screensaver"] and tuple(map(int, answer[3:])) == monitor.rect()
 
     def settled_screenshot(self, ticks, period):
         """The screen once the animation has stopped after its ticks: two

@@ -444,6 +444,13 @@ class WinePrefix:
             path = os.path.join(path, next((e for e in entries if e.lower() == name.lower()), name))
         return path
 
+    def system_folder(self):
+        """Where this prefix's programs find the system folder
+        (GetSystemDirectory), on this machine: a saver loads the DLLs it does
+        not import only from there, so the tests' stand-ins for the system's
+        own go there."""
+        return self.unix_path(r"C:\windows\system32")
+
     def wait_idle(self):
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)
 

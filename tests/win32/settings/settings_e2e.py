@@ -3,7 +3,7 @@
 the registry they read and write, who owns the dialog, the password change
 through MPR.DLL, and that the saver then runs with the saved settings.
 
-    settings_e2e.py --arch i686|x86_64 --bin DIR [--only NAME] [--keep]
+    settings_e2e.py --arch i686|x86_64 --bin DIR --web-address URL [--only NAME] [--keep]
 
 DIR holds the cross-built vermix2001.scr, its test programs, settings_probe.exe
 and standins/MPR.DLL. The shared harness gives the display, the prefix and the
@@ -89,16 +89,13 @@ class SettingsSuite(SaverFixture):
         shutil.copy(os.path.join(bin_dir, "settings_probe.exe"), self.bin)
         self.probe_exe = self.program("settings_probe.exe")
         self.probe_log = session.path(f"probe-{arch}.out")
-        # A second copy of the saver with the stand-in password library
-        # beside it, which Wine prefers to its own only when told so.
-        self.bin_mpr = session.path(f"bin-mpr-{arch}")
-        os.makedirs(self.bin_mpr)
-        shutil.copy(os.path.join(bin_dir, "vermix2001.scr"), self.bin_mpr)
-        shutil.copy(os.path.join(bin_dir, "standins", "MPR.DLL"), self.bin_mpr)
-        self.scr_mpr = self.win(os.path.join(self.bin_mpr, "vermix2001.scr"))
+        # The stand-in password library takes the place of Wine's own in the
+        # system folder, where the saver loads it from; Wine prefers it to
+        # its own only when told so.
+        shutil.copy(os.path.join(bin_dir, "standins", "MPR.DLL"), os.path.join(self.prefix.system_folder(), "mpr.dll"))
 
     def cleanup(self):
-        super().cleanup(self.probe_exe, self.scr_mpr)
+        super().cleanup(self.probe_exe)
 
     # --- the probe and the registry -------------------------------------
 
@@ -197,7 +194,8 @@ class SettingsSuite(SaverFixture):
         check("about-open 1" in lines, f"'>>' closed the about box: {lines}")
         check(wait_until(lambda: os.path.exists(urls), 20), "'>>' opened nothing")
         page = open(urls).read().strip()
-        check(page.startswith("https://") and " " not in page, f"'>>' opened {page!r}")
+        # The maker's address is a build setting, handed in as it was configured.
+        check(page == self.web_address, f"'>>' opened {page!r}, not {self.web_address!r}")
         return page
 
     def refused_save_keeps_the_dialog(self):
@@ -220,7 +218,7 @@ class SettingsSuite(SaverFixture):
         finally:
             self.prefix.reg_delete(parent)
 
-    def password_change(self, scr, args, mode, want):
+    def password_change(self, args, mode, want):
         # How Wine may load MPR.DLL (n: only the stand-in, d: none at all),
         # and what the stand-in records; {W} is the probe's window.
         log = self.session.path("mpr.log")
@@ -228,7 +226,7 @@ class SettingsSuite(SaverFixture):
             os.remove(log)
         tail = ["dialog", "click", "2"] if args == "/c" else []
         env = {"VERMIX_MPR_LOG": self.win(log), "WINEDLLOVERRIDES": f"mscoree,mshtml=;mpr={mode}"}
-        found, lines = self.probe("window", "start", f"{scr} {args}", *tail, "wait-exit", env=env)
+        found, lines = self.probe("window", "start", f"{self.scr} {args}", *tail, "wait-exit", env=env)
         check(found.get("exit") == "0", f"the process did not end: {lines}")
         recorded = open(log).read().split("\n")[:-1] if os.path.exists(log) else []
         want = [line.replace("{W}", found.get("window", "?")) for line in want]
@@ -252,10 +250,13 @@ class SettingsSuite(SaverFixture):
 
 
 def main():
-    options = suite_arguments().parse_args()
+    parser = suite_arguments()
+    parser.add_argument("--web-address", required=True, help="the configured VERMIX_WEB_ADDRESS")
+    options = parser.parse_args()
     with Session(keep=options.keep) as session:
         runner = Runner(f"settings {options.arch}", session, os.path.join(options.artifacts, options.arch))
         suite = SettingsSuite(session, options.arch, options.bin)
+        suite.web_address = options.web_address
         picture = suite.picture_on(suite.primary)
         cases = [(f"open, {name}", suite.dialog_shows_what_is_stored, stored, checked)
                  for name, stored, checked in OPEN_CASES]
@@ -266,12 +267,12 @@ def main():
                   for name, closer in ABOUT_CLOSERS]
         cases += [("about: '>>' opens our web page", suite.about_opens_the_web_page)]
         cases += [
-            ("password change, stand-in, /a HANDLE", suite.password_change, suite.scr_mpr, "/a %W", "n",
+            ("password change, stand-in, /a HANDLE", suite.password_change, "/a %W", "n",
              ["load", 'PwdChangePasswordA "SCRSAVE" {W} 0 0', "free"]),
-            ("password change, stand-in, /a without handle", suite.password_change, suite.scr_mpr, "/a", "n",
+            ("password change, stand-in, /a without handle", suite.password_change, "/a", "n",
              ["load", 'PwdChangePasswordA "SCRSAVE" 0 0 0', "free"]),
-            ("password change, stand-in, not loaded by /c", suite.password_change, suite.scr_mpr, "/c", "n", []),
-            ("password change, no MPR.DLL: nothing happens", suite.password_change, suite.scr, "/a %W", "d", []),
+            ("password change, stand-in, not loaded by /c", suite.password_change, "/c", "n", []),
+            ("password change, no MPR.DLL: nothing happens", suite.password_change, "/a %W", "d", []),
         ]
         cases += [("Black chosen: the saver runs over black", suite.saved_background_drives_the_saver,
                    "102", "0x0", lambda x, y: BLACK),

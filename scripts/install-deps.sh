@@ -14,6 +14,8 @@ packages=(
   libx11-dev libxext-dev libxfixes-dev libpulse-dev
   libwebp-dev
   nsis zip dpkg-dev devscripts lintian xscreensaver x11-xserver-utils
+  libwayland-dev wayland-protocols librust-wayland-protocols-dev
+  sway swaybg grim wtype weston
 )
 
 missing=()

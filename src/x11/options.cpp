@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <string_view>
 
 #include "core/animation.h"
@@ -22,13 +23,55 @@ constexpr int kMaxDimension = INT_MAX / 4;
 
 enum class Opt { Black, Turbo, Sound, Fps, Root, Fullscreen, Help, Version, Delay, Seed, Ticks, WindowId, Geometry, Display };
 
-constexpr cli::OptionEntry<Opt> kOptions[] = {
-    {"black", Opt::Black, false},       {"turbo", Opt::Turbo, false},         {"sound", Opt::Sound, false},
-    {"fps", Opt::Fps, false},           {"root", Opt::Root, false},           {"fullscreen", Opt::Fullscreen, false},
-    {"help", Opt::Help, false},         {"h", Opt::Help, false},              {"version", Opt::Version, false},
-    {"delay", Opt::Delay, true},        {"seed", Opt::Seed, true},            {"ticks", Opt::Ticks, true},
-    {"window-id", Opt::WindowId, true}, {"geometry", Opt::Geometry, true},    {"display", Opt::Display, true},
+// Which programs take an option.
+enum : unsigned { kX11 = 1u, kWayland = 2u, kBoth = kX11 | kWayland };
+
+struct OptionRow {
+    cli::OptionEntry<Opt> entry;
+    unsigned programs;
+    const char* valueName;  // null: no value follows
+    const char* help;       // one line of the usage text; null: left out of it
+    const char* manual;     // the manual page's paragraph, in roff; null: the help line
 };
+
+// In the order the usage text and the manual pages list them. An option
+// whose help differs between the programs has a row for each.
+constexpr OptionRow kOptions[] = {
+    {{"black", Opt::Black, false}, kBoth, nullptr, "crawl over black instead of the screen's picture", nullptr},
+    {{"turbo", Opt::Turbo, false}, kBoth, nullptr, "four steps per tick", "Four animation steps per tick."},
+    {{"sound", Opt::Sound, false}, kBoth, nullptr, "play the looping sounds",
+     "The three looping sounds, through PulseAudio (or PipeWire's PulseAudio\n"
+     "server); silent, with one message, when there is no sound server or the\n"
+     "program was built without PulseAudio."},
+    {{"delay", Opt::Delay, true}, kX11, "MICROSECONDS", "time per tick (default 40000; 70000 under 320 pixels wide)",
+     "Time per tick: 40000 by default, 70000 in windows under 320 pixels wide."},
+    {{"delay", Opt::Delay, true}, kWayland, "MICROSECONDS", "time per tick (default 40000)",
+     "Time per tick: 40000 by default."},
+    {{"seed", Opt::Seed, true}, kBoth, "MS", "start from this seed (default: UTC milliseconds of the day)",
+     "A reproducible run: the millisecond of the UTC day, 0 to 86399999.\n"
+     "For the same seed, size, picture and number of ticks the picture is\n"
+     "exactly that of\n"
+     ".BR vermix\\-render (1)."},
+    {{"ticks", Opt::Ticks, true}, kBoth, "N", "stop drawing after N ticks and keep the picture", nullptr},
+    {{"fps", Opt::Fps, false}, kBoth, nullptr, "print frames per second on stderr",
+     "Print frames per second on standard error."},
+    {{"window-id", Opt::WindowId, true}, kX11, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)", nullptr},
+    {{"root", Opt::Root, false}, kX11, nullptr, "draw on the root window", nullptr},
+    {{"geometry", Opt::Geometry, true}, kX11, "WxH[+X+Y]", "size of its own window (default 1024x768)", nullptr},
+    {{"fullscreen", Opt::Fullscreen, false}, kX11, nullptr, "its own window covers the screen", nullptr},
+    {{"display", Opt::Display, true}, kX11, "NAME", "the X display to use", nullptr},
+    {{"version", Opt::Version, false}, kBoth, nullptr, "print the version", nullptr},
+    {{"help", Opt::Help, false}, kBoth, nullptr, nullptr, "Print the usage and exit."},
+    {{"h", Opt::Help, false}, kBoth, nullptr, nullptr, nullptr},
+};
+
+unsigned ProgramBit(Program program) { return program == Program::X11 ? kX11 : kWayland; }
+
+const cli::OptionEntry<Opt>* FindFor(Program program, std::string_view name) {
+    for (const OptionRow& row : kOptions)
+        if ((row.programs & ProgramBit(program)) && row.entry.name == name) return &row.entry;
+    return nullptr;
+}
 
 // Applies an option's value; returns what is wrong with it (after "bad
 // value ... for -opt"), empty when it is good.
@@ -115,14 +158,14 @@ std::optional<Geometry> ParseGeometry(const std::string& text) {
     return g;
 }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+ParseResult ParseOptions(const std::vector<std::string>& args, Program program) {
     ParseResult result;
     Options& o = result.options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name.size() > 2 && name[0] == '-' && name[1] == '-') name = name.substr(1);
         const cli::OptionEntry<Opt>* entry =
-            name.size() >= 2 && name[0] == '-' ? cli::FindOption(kOptions, std::string_view(name).substr(1)) : nullptr;
+            name.size() >= 2 && name[0] == '-' ? FindFor(program, std::string_view(name).substr(1)) : nullptr;
         if (entry == nullptr) {
             result.error = "unknown option " + Quoted(args[i]);
             return result;
@@ -151,23 +194,74 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string UsageText(const std::string& programName) {
-    return "usage: " + programName + " [options]\n"
-           "  -black              crawl over black instead of the screen's picture\n"
-           "  -turbo              four steps per tick\n"
-           "  -sound              play the looping sounds\n"
-           "  -delay MICROSECONDS time per tick (default 40000; 70000 under 320 pixels wide)\n"
-           "  -seed MS            start from this seed (default: UTC milliseconds of the day)\n"
-           "  -ticks N            stop drawing after N ticks and keep the picture\n"
-           "  -fps                print frames per second on stderr\n"
-           "  -window-id ID       draw into this window (default: $XSCREENSAVER_WINDOW)\n"
-           "  -root               draw on the root window\n"
-           "  -geometry WxH[+X+Y] size of its own window (default 1024x768)\n"
-           "  -fullscreen         its own window covers the screen\n"
-           "  -display NAME       the X display to use\n"
-           "  -version            print the version\n"
-           "Every option may also be written with two dashes (--black).\n"
-           "In its own window a key, a button or moving the mouse ends it.\n";
+namespace {
+
+std::string Synopsis(const OptionRow& row) {
+    std::string synopsis(1, '-');
+    synopsis += row.entry.name;
+    if (row.valueName) {
+        synopsis += ' ';
+        synopsis += row.valueName;
+    }
+    return synopsis;
+}
+
+// Roff takes a plain "-" as a hyphen; an option's dash is "\-".
+std::string RoffDashes(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '-') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<OptionHelp> OptionHelpLines(Program program) {
+    std::vector<OptionHelp> lines;
+    for (const OptionRow& row : kOptions) {
+        if (!(row.programs & ProgramBit(program)) || row.help == nullptr) continue;
+        lines.push_back({Synopsis(row), row.help});
+    }
+    return lines;
+}
+
+std::string ManualOptions(Program program) {
+    std::string roff;
+    for (const OptionRow& row : kOptions) {
+        if (!(row.programs & ProgramBit(program)) || (row.help == nullptr && row.manual == nullptr)) continue;
+        roff += ".TP\n";
+        const std::string name = RoffDashes(Synopsis(row).substr(0, row.entry.name.size() + 1));
+        if (row.valueName) {
+            roff += ".BI \"" + name + " \" " + row.valueName + "\n";
+        } else {
+            roff += ".B " + name + "\n";
+        }
+        if (row.manual) {
+            roff += std::string(row.manual) + "\n";
+        } else {
+            // The usage line as a sentence.
+            std::string sentence = row.help;
+            if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z')
+                sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+            roff += RoffDashes(sentence) + ".\n";
+        }
+    }
+    return roff;
+}
+
+std::string UsageText(const std::string& programName, Program program) {
+    std::string text = "usage: " + programName + " [options]\n";
+    for (const OptionHelp& line : OptionHelpLines(program)) {
+        std::string synopsis = line.synopsis;
+        synopsis.resize(std::max<std::size_t>(synopsis.size() + 1, 20), ' ');
+        text += "  " + synopsis + line.help + "\n";
+    }
+    text += "Every option may also be written with two dashes (--black).\n";
+    text += program == Program::X11 ? "In its own window a key, a button or moving the mouse ends it.\n"
+                                    : "A key, a button, a touch or moving the pointer ends it.\n";
+    return text;
 }
 
 int TickDelayMicroseconds(const Options& options, int fieldWidth) {

@@ -1,4 +1,4 @@
-// The command line of vermix, taken the way XScreenSaver hacks take theirs:
+// The command line of vermix and vermix-wayland, taken the way XScreenSaver hacks take theirs:
 // every option in both "-opt" and "--opt" form. Parsing is a pure function of
 // the arguments so that every rule is tested without a display.
 #pragma once
@@ -39,11 +39,30 @@ struct ParseResult {
     std::string error;   // non-empty: print it and the usage on stderr, exit 1
 };
 
-// Parses argv[1..] (the program name not included).
-ParseResult ParseOptions(const std::vector<std::string>& args);
+// The two programs that read this command line: vermix (X11) takes every
+// option; vermix-wayland those that mean something without an X display.
+enum class Program { X11, Wayland };
 
-// The usage text, for stdout after -help or stderr after a bad option.
-std::string UsageText(const std::string& programName);
+// Parses argv[1..] (the program name not included). An option the program
+// does not take is unknown to it.
+ParseResult ParseOptions(const std::vector<std::string>& args, Program program = Program::X11);
+
+// The usage text, for stdout after -help or stderr after a bad option: the
+// options the program takes, each with its value's name and what it does.
+std::string UsageText(const std::string& programName, Program program = Program::X11);
+
+// One line per option the program takes: the option as written with its
+// value's name ("-seed MS"), and what it does. The usage text and the
+// manual pages' option lists are made from these.
+struct OptionHelp {
+    std::string synopsis;
+    std::string help;
+};
+std::vector<OptionHelp> OptionHelpLines(Program program);
+
+// The same options as a manual page's list (roff .TP paragraphs), with the
+// longer text a manual page gives some of them.
+std::string ManualOptions(Program program);
 
 // A window id as XScreenSaver hands it over: "0x" hex or decimal.
 std::optional<unsigned long> ParseWindowId(const std::string& text);

@@ -33,18 +33,8 @@ start_xvfb() {
     return 1
 }
 
-# wait_exit PID SECONDS: true when the process ended with status 0 in time.
-wait_exit() {
-    local pid=$1 i
-    for i in $(seq $(($2 * 10))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            return $?
-        fi
-        sleep 0.1
-    done
-    return 1
-}
+# wait_exit PID SECONDS
+source "$(dirname "${BASH_SOURCE[0]}")/../processes.sh"
 
 fail() {
     echo "FAIL: $*" >&2

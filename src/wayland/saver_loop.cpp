@@ -1,0 +1,159 @@
+#include "saver_loop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "background.h"
+#include "output_rules.h"
+#include "saver/monitor_layout.h"
+
+namespace vermix::wayland {
+namespace {
+
+using x11::SteadyClock;
+
+// A present is a copy into shared memory and a damage request per area, with
+// no system call of its own: many small areas cost less than the few wide
+// bands a window system call per area would want.
+constexpr int kPresentAreas = 4096;
+
+bool Drawing(const SaverRun& run, const Colony& c) {
+    return c.poweredOn && (!run.options.ticks || c.ticksDone < *run.options.ticks);
+}
+
+// Only the first colony's sounds are played: the sound is one for the whole
+// session, and several colonies would change it several times as often.
+bool PlaysSound(const SaverRun& run, const Colony& c) {
+    return std::none_of(run.colonies.begin(), run.colonies.end(),
+                        [&](const auto& other) { return other->order < c.order; });
+}
+
+Colony* Find(SaverRun& run, int output) {
+    for (auto& c : run.colonies)
+        if (c->output == output) return c.get();
+    return nullptr;
+}
+
+void Forget(SaverRun& run, int output) {
+    std::erase_if(run.colonies, [&](const auto& c) {
+        if (c->output != output) return false;
+        ReleaseAnimation(c->animation);
+        return true;
+    });
+}
+
+// Sets up (again) the colony of an output that is ready: the field at the
+// output's size over its picture, the colony seeded for its place in the
+// order, and the first paint.
+void StartColony(SaverRun& run, int output) {
+    const OutputView view = run.host->Output(output);
+    if (view.width <= 0 || view.height <= 0) return;
+    Forget(run, output);
+    if (!run.order.contains(output)) run.order[output] = run.nextOrder++;
+
+    auto c = std::make_unique<Colony>();
+    c->output = output;
+    c->order = run.order[output];
+    const x11::Picture none;
+    std::vector<Colour> background = x11::FieldBackground(view.picture ? *view.picture : none, view.width,
+                                                          view.height, 0, 0, run.options.black);
+    c->surface = std::make_unique<ChangeTrackingSurface>(view.width, view.height, std::move(background));
+    const SaverSettings settings = SettingsFromFlags(!run.options.black, run.options.turbo, run.options.sound);
+    FixedClock clock(MonitorSeed(run.reading, c->order));
+    const int firstSound = StartAnimation(c->animation, view.width, view.height, settings, clock);
+    run.colonies.push_back(std::move(c));
+    Colony& colony = *run.colonies.back();
+    if (firstSound && run.sound && PlaysSound(run, colony)) PlayLooping(*run.sound, firstSound);
+
+    colony.surface->ShowBackground();
+    run.host->Present(output, colony.surface->Image(), {Rect{0, 0, view.width, view.height}});
+}
+
+}  // namespace
+
+void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs) {
+    std::vector<OutputPlace> places;
+    for (const OutputView& o : outputs) places.push_back({o.left, o.top});
+    for (const std::size_t i : SeedingOrder(places))
+        if (!run.order.contains(outputs[i].id)) run.order[outputs[i].id] = run.nextOrder++;
+}
+
+bool AnyDrawing(const SaverRun& run) {
+    return std::any_of(run.colonies.begin(), run.colonies.end(), [&](const auto& c) { return Drawing(run, *c); });
+}
+
+void Tick(SaverRun& run) {
+    for (auto& c : run.colonies) {
+        if (!Drawing(run, *c)) continue;
+        const int sound = TickAnimation(c->animation, *c->surface);
+        if (sound && run.sound && PlaysSound(run, *c)) PlayLooping(*run.sound, sound);
+        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(kPresentAreas));
+        ++c->ticksDone;
+    }
+    if (run.options.fps) {
+        ++run.fpsTicks;
+        const auto now = SteadyClock::now();
+        const double seconds = std::chrono::duration<double>(now - run.fpsSince).count();
+        if (seconds >= 1.0) {
+            std::fprintf(stderr, "vermix-wayland: %.1f frames per second\n",
+                         static_cast<double>(run.fpsTicks) / seconds);
+            run.fpsSince = now;
+            run.fpsTicks = 0;
+        }
+    }
+}
+
+bool Handle(SaverRun& run, const HostEvent& event) {
+    switch (event.kind) {
+        case HostEventKind::OutputReady: StartColony(run, event.output); return true;
+        case HostEventKind::OutputGone: Forget(run, event.output); return true;
+        case HostEventKind::PowerChanged:
+            // A colony whose output is off waits where it was.
+            if (Colony* c = Find(run, event.output)) c->poweredOn = event.on;
+            return true;
+        case HostEventKind::PointerMoved:
+            // Where the pointer first shows itself over a cover is where it
+            // was when the saver started.
+            if (!run.pointerSeen) {
+                run.pointerSeen = true;
+                ResetMouseTracker(run.mouse, event.x, event.y);
+                return true;
+            }
+            return !PointerMoveAsksClose(run.mouse, event.x, event.y);
+        case HostEventKind::Input: return false;
+        case HostEventKind::None: return true;
+    }
+    return true;
+}
+
+int Run(SaverRun& run) {
+    const auto period = std::chrono::microseconds(run.delayMicroseconds);
+    run.fpsSince = SteadyClock::now();
+    run.nextTick = SteadyClock::now() + period;
+    for (;;) {
+        long long timeout = -1;
+        if (AnyDrawing(run)) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(run.nextTick - SteadyClock::now());
+            timeout = std::max<long long>(0, left.count());
+        }
+        const HostEvent event = run.host->WaitEvent(timeout);
+        if (event.kind != HostEventKind::None) {
+            if (!Handle(run, event)) return 0;
+            continue;
+        }
+        const auto now = SteadyClock::now();
+        if (!AnyDrawing(run)) {
+            run.nextTick = now + period;
+        } else if (now >= run.nextTick) {
+            Tick(run);
+            run.nextTick = x11::NextTickDue(run.nextTick, period, SteadyClock::now());
+        }
+    }
+}
+
+void EndRun(SaverRun& run) {
+    for (auto& c : run.colonies) ReleaseAnimation(c->animation);
+    run.colonies.clear();
+}
+
+}  // namespace vermix::wayland

@@ -1,0 +1,79 @@
+// The run of vermix-wayland apart from the compositor: a colony per output,
+// seeded by the output's place, stepped on the clock's ticks while its
+// output is powered on, and ended by input. It reaches the display only
+// through DisplayHost, so every rule here is tested with a host of the
+// test's own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/animation.h"
+#include "core/change_surface.h"
+#include "options.h"
+#include "saver/mouse_rule.h"
+#include "sound.h"
+#include "tick_pacing.h"
+#include "wayland_host.h"
+
+namespace vermix::wayland {
+
+// What the run needs of a display (the Wayland host, or a test's).
+struct DisplayHost {
+    virtual ~DisplayHost() = default;
+    // The next event, waiting at most the time given (negative: for ever).
+    virtual HostEvent WaitEvent(long long timeoutMicroseconds) = 0;
+    // An output that is ready: its size, place and picture.
+    virtual OutputView Output(int id) = 0;
+    // Shows the given areas of an image of the output's size.
+    virtual void Present(int id, const PixelBuffer& image, const std::vector<Rect>& rects) = 0;
+};
+
+struct Colony {
+    int output = 0;
+    std::size_t order = 0;  // place in seeding order: 0 takes the clock reading itself
+    Animation animation;
+    std::unique_ptr<ChangeTrackingSurface> surface;
+    long long ticksDone = 0;
+    bool poweredOn = true;
+};
+
+struct SaverRun {
+    x11::Options options;
+    DisplayHost* host = nullptr;
+    x11::SoundPlayer* sound = nullptr;  // null: silent
+    std::uint32_t reading = 0;          // the one clock reading every seed comes from
+    std::map<int, std::size_t> order;   // output id -> seeding order
+    std::size_t nextOrder = 0;
+    std::vector<std::unique_ptr<Colony>> colonies;
+    MouseTracker mouse;
+    bool pointerSeen = false;
+    int delayMicroseconds = kTickMilliseconds * 1000;
+    x11::SteadyClock::time_point nextTick;
+    x11::SteadyClock::time_point fpsSince;
+    long long fpsTicks = 0;
+};
+
+// The outputs there at start take their seeds in seeding order (leftmost
+// first); one that comes later takes the next.
+void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs);
+
+// Acts on one event; false when it ends the run.
+bool Handle(SaverRun& run, const HostEvent& event);
+
+// One tick of every colony whose output is on and that has ticks left.
+void Tick(SaverRun& run);
+
+// True while some colony has ticks to run.
+bool AnyDrawing(const SaverRun& run);
+
+// Waits for events and ticks until input ends the run; returns the exit code.
+int Run(SaverRun& run);
+
+// Frees every colony.
+void EndRun(SaverRun& run);
+
+}  // namespace vermix::wayland

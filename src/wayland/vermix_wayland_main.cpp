@@ -1,0 +1,80 @@
+// vermix-wayland: the crawler animation over every output of a Wayland
+// session, each output over its own picture with a colony of its own. The
+// run itself is in saver_loop; this file ties it to the compositor.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/printable_text.h"
+#include "core/system_clock.h"
+#include "options.h"
+#include "saver_loop.h"
+#include "sound.h"
+#include "vermix_version.h"
+#include "wayland_host.h"
+
+namespace vermix::wayland {
+namespace {
+
+struct WaylandDisplay final : DisplayHost {
+    WaylandHost& host;
+    explicit WaylandDisplay(WaylandHost& h) : host(h) {}
+    HostEvent WaitEvent(long long timeoutMicroseconds) override { return wayland::WaitEvent(host, timeoutMicroseconds); }
+    OutputView Output(int id) override { return wayland::Output(host, id); }
+    void Present(int id, const PixelBuffer& image, const std::vector<Rect>& rects) override {
+        wayland::Present(host, id, image, rects);
+    }
+};
+
+int Main(int argc, char** argv) {
+    const std::string program = "vermix-wayland";
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const x11::ParseResult parsed = x11::ParseOptions(args, x11::Program::Wayland);
+    if (parsed.help) {
+        std::fputs(x11::UsageText(program, x11::Program::Wayland).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::fputs((program + " " VERMIX_VERSION "\n").c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(),
+                     x11::UsageText(program, x11::Program::Wayland).c_str());
+        return 1;
+    }
+
+    SaverRun run;
+    run.options = parsed.options;
+    if (run.options.delayMicroseconds) run.delayMicroseconds = *run.options.delayMicroseconds;
+    SystemClock systemClock;
+    run.reading = run.options.seed ? *run.options.seed : systemClock.MillisecondsOfDay();
+
+    std::string error, notice;
+    HostPtr host = OpenHost(HostConfig{!run.options.black}, error, notice);
+    if (!host) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), PrintableText(error).c_str());
+        return 1;
+    }
+    if (!notice.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), notice.c_str());
+    x11::SoundPlayerPtr sound;
+    if (run.options.sound) {
+        sound = x11::OpenSoundPlayer(error);
+        if (!sound) std::fprintf(stderr, "%s: %s; running without sound\n", program.c_str(), error.c_str());
+    }
+    WaylandDisplay display(*host);
+    run.host = &display;
+    run.sound = sound.get();
+    SeedOutputs(run, InitialOutputs(*host));
+
+    const int status = Run(run);
+    EndRun(run);
+    sound.reset();
+    host.reset();  // the covers go before the process does
+    return status;
+}
+
+}  // namespace
+}  // namespace vermix::wayland
+
+int main(int argc, char** argv) { return vermix::wayland::Main(argc, argv); }

@@ -1,0 +1,845 @@
+#include "wayland_host.h"
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include <wayland-client.h>
+
+#include "cli/printable_text.h"
+#include "core/change_surface.h"
+#include "image_area.h"
+#include "output_rules.h"
+// The layer shell's C header names a parameter "namespace", a C++ keyword.
+#define namespace layer_namespace
+#include "wlr-layer-shell-client.h"
+#undef namespace
+#include "wlr-output-power-client.h"
+#include "wlr-screencopy-client.h"
+#include "xdg-output-client.h"
+
+namespace vermix::wayland {
+namespace {
+
+// A listener's entry for an event the host has no use for.
+template <typename F>
+struct Ignore;
+template <typename... A>
+struct Ignore<void (*)(A...)> {
+    static void Call(A...) {}
+};
+
+// The damage not yet committed is listed until it passes this many areas;
+// then the whole surface is taken as damaged, instead of an ever longer
+// list while the compositor keeps both buffers.
+constexpr std::size_t kMaxListedAreas = 8192;
+
+// Memory the compositor maps too: an anonymous file and its mapping.
+struct SharedMemory {
+    int fd = -1;
+    void* data = MAP_FAILED;
+    std::size_t size = 0;
+
+    bool Make(std::size_t bytes) {
+        fd = memfd_create("vermix-wayland", MFD_CLOEXEC);
+        if (fd < 0) return false;
+        if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
+        data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        size = bytes;
+        return data != MAP_FAILED;
+    }
+    void Free() {
+        if (data != MAP_FAILED) munmap(data, size);
+        if (fd >= 0) close(fd);
+        fd = -1;
+        data = MAP_FAILED;
+        size = 0;
+    }
+};
+
+struct HostOutput;
+
+struct Buffer {
+    HostOutput* owner = nullptr;
+    wl_buffer* buffer = nullptr;
+    std::uint32_t* pixels = nullptr;
+    bool busy = false;                // the compositor holds it
+    // What the image changed since this buffer last took it: per tile the
+    // box of its changes, so that the two ticks a buffer misses are copied
+    // as one box where they overlap.
+    std::vector<Rect> staleTiles;     // width 0: clean
+    std::vector<int> staleOrder;      // the tiles with changes
+    bool wholeStale = true;
+};
+
+enum class Stage { Describing, Capturing, Covering, Ready, Closed };
+
+struct HostOutput {
+    WaylandHost* host = nullptr;
+    std::uint32_t globalName = 0;
+    int id = 0;
+    std::string name;
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
+    zwlr_output_power_v1* power = nullptr;
+    int modeWidth = 0, modeHeight = 0, transform = 0, scale = 1;
+    int left = 0, top = 0;
+    bool described = false;
+    bool poweredOn = true;
+    Stage stage = Stage::Describing;
+
+    // The capture, while it runs.
+    zwlr_screencopy_frame_v1* frame = nullptr;
+    bool formatChosen = false;
+    CapturedFrame captured;
+    SharedMemory captureMemory;
+    wl_buffer* captureBuffer = nullptr;
+    x11::Picture picture;
+
+    // The cover.
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    int width = 0, height = 0, bufferScale = 1;
+    SharedMemory memory;
+    Buffer buffers[2];
+    std::vector<Rect> damage;  // areas not yet committed
+    bool wholeDamage = false;
+};
+
+struct Seat {
+    WaylandHost* host = nullptr;
+    wl_seat* seat = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    wl_touch* touch = nullptr;
+};
+
+}  // namespace
+
+struct WaylandHost {
+    HostConfig config;
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    zxdg_output_manager_v1* xdgOutputManager = nullptr;
+    zwlr_screencopy_manager_v1* screencopy = nullptr;
+    std::uint32_t screencopyVersion = 0;
+    zwlr_output_power_manager_v1* powerManager = nullptr;
+    std::uint32_t layerShellVersion = 0;
+    std::vector<std::unique_ptr<Seat>> seats;
+    HostOutput* pointerOutput = nullptr;  // where the pointer last entered
+    std::vector<std::unique_ptr<HostOutput>> outputs;
+    int nextId = 1;
+    bool opened = false;  // the first outputs are known; later ones start at once
+    std::deque<HostEvent> events;
+};
+
+namespace {
+
+// The compositor is gone (it ended, or it dropped this client): nothing can
+// be shown any more. One line, and the process ends at once, without
+// exit-time handlers that would run beside the sound thread; the surfaces
+// went with the connection.
+[[noreturn]] void ConnectionLost(WaylandHost& host) {
+    const int code = wl_display_get_error(host.display);
+    if (code == EPROTO) {
+        std::fprintf(stderr, "vermix-wayland: the Wayland compositor refused a request and closed the connection\n");
+    } else {
+        std::fprintf(stderr, "vermix-wayland: lost the connection to the Wayland compositor\n");
+    }
+    std::_Exit(1);
+}
+
+void Queue(WaylandHost& host, HostEvent event) { host.events.push_back(event); }
+
+HostOutput* FindBySurface(WaylandHost& host, wl_surface* surface) {
+    for (auto& output : host.outputs)
+        if (surface != nullptr && output->surface == surface) return output.get();
+    return nullptr;
+}
+
+// --- The cover: a layer surface and its buffers ----------------------------
+
+void FreeBuffers(HostOutput& o) {
+    for (Buffer& b : o.buffers) {
+        if (b.buffer) wl_buffer_destroy(b.buffer);
+        b = Buffer{};
+    }
+    o.memory.Free();
+}
+
+void FreeCover(HostOutput& o) {
+    FreeBuffers(o);
+    if (o.layer) zwlr_layer_surface_v1_destroy(o.layer);
+    if (o.surface) wl_surface_destroy(o.surface);
+    o.layer = nullptr;
+    o.surface = nullptr;
+}
+
+int TilesAcross(int pixels) { return (pixels + kTileSize - 1) / kTileSize; }
+
+void OnBufferRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
+const wl_buffer_listener kBufferListener = {OnBufferRelease};
+
+bool MakeBuffers(HostOutput& o) {
+    FreeBuffers(o);
+    const std::size_t stride = static_cast<std::size_t>(o.width) * 4;
+    const std::size_t one = stride * static_cast<std::size_t>(o.height);
+    if (!o.memory.Make(one * 2)) {
+        o.memory.Free();
+        return false;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(o.host->shm, o.memory.fd, static_cast<std::int32_t>(one * 2));
+    for (int i = 0; i < 2; ++i) {
+        Buffer& b = o.buffers[i];
+        b.owner = &o;
+        b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one * i), o.width, o.height,
+                                             static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+        b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(o.memory.data) + one * i);
+        b.staleTiles.assign(static_cast<std::size_t>(TilesAcross(o.width)) * TilesAcross(o.height), Rect{});
+        wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+    }
+    wl_shm_pool_destroy(pool);
+    return true;
+}
+
+void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width,
+                      std::uint32_t height) {
+    auto& o = *static_cast<HostOutput*>(data);
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    // One buffer pixel per screen pixel: the logical size times the
+    // output's scale, told to the compositor as the buffer's scale.
+    const int scale = std::max(1, o.scale);
+    int w = static_cast<int>(width) * scale;
+    int h = static_cast<int>(height) * scale;
+    if (w <= 0 || h <= 0) {
+        w = (o.transform & 1) ? o.modeHeight : o.modeWidth;
+        h = (o.transform & 1) ? o.modeWidth : o.modeHeight;
+    }
+    if (w <= 0 || h <= 0) return;
+    if (o.stage == Stage::Ready && w == o.width && h == o.height && scale == o.bufferScale) return;
+    o.width = w;
+    o.height = h;
+    o.bufferScale = scale;
+    wl_surface_set_buffer_scale(o.surface, scale);
+    if (!MakeBuffers(o)) {
+        // The others are still covered; this one is left as it is.
+        std::fprintf(stderr, "vermix-wayland: no memory for the buffers of output %s; it is left uncovered\n",
+                     PrintableText(o.name).c_str());
+        const bool wasReady = o.stage == Stage::Ready;
+        FreeCover(o);
+        o.stage = Stage::Closed;
+        if (wasReady) Queue(*o.host, {HostEventKind::OutputGone, o.id, 0, 0, true});
+        return;
+    }
+    o.stage = Stage::Ready;
+    Queue(*o.host, {HostEventKind::OutputReady, o.id, 0, 0, true});
+}
+
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
+    auto& o = *static_cast<HostOutput*>(data);
+    const bool wasReady = o.stage == Stage::Ready;
+    if (o.host->pointerOutput == &o) o.host->pointerOutput = nullptr;
+    FreeCover(o);
+    o.stage = Stage::Closed;
+    if (wasReady) Queue(*o.host, {HostEventKind::OutputGone, o.id, 0, 0, true});
+}
+
+const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+
+void StartCover(HostOutput& o) {
+    WaylandHost& host = *o.host;
+    o.stage = Stage::Covering;
+    o.surface = wl_compositor_create_surface(host.compositor);
+    o.layer = zwlr_layer_shell_v1_get_layer_surface(host.layerShell, o.surface, o.output,
+                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vermix");
+    zwlr_layer_surface_v1_set_size(o.layer, 0, 0);
+    zwlr_layer_surface_v1_set_anchor(o.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(o.layer, -1);
+    // 1 is "exclusive" from version 4 on, and "take the keyboard" before it.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(o.layer, 1);
+    zwlr_layer_surface_v1_add_listener(o.layer, &kLayerListener, &o);
+    // Opaque: the compositor need not draw what lies under it.
+    wl_region* region = wl_compositor_create_region(host.compositor);
+    wl_region_add(region, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_set_opaque_region(o.surface, region);
+    wl_region_destroy(region);
+    wl_surface_commit(o.surface);
+}
+
+// --- The capture ---------------------------------------------------------
+
+void EndCapture(HostOutput& o) {
+    if (o.frame) zwlr_screencopy_frame_v1_destroy(o.frame);
+    if (o.captureBuffer) wl_buffer_destroy(o.captureBuffer);
+    o.frame = nullptr;
+    o.captureBuffer = nullptr;
+    o.captureMemory.Free();
+}
+
+void CaptureFailed(HostOutput& o, const char* why) {
+    std::fprintf(stderr, "vermix-wayland: %s on output %s; it starts black\n", why, PrintableText(o.name).c_str());
+    EndCapture(o);
+    o.picture = {};
+    StartCover(o);
+}
+
+void CopyFrame(HostOutput& o) {
+    const auto bytes = static_cast<std::size_t>(o.captured.stride) * static_cast<std::size_t>(o.captured.height);
+    if (!o.captureMemory.Make(bytes)) return CaptureFailed(o, "no memory for the screen's picture");
+    wl_shm_pool* pool = wl_shm_create_pool(o.host->shm, o.captureMemory.fd, static_cast<std::int32_t>(bytes));
+    o.captureBuffer = wl_shm_pool_create_buffer(pool, 0, o.captured.width, o.captured.height, o.captured.stride,
+                                                o.captured.format);
+    wl_shm_pool_destroy(pool);
+    zwlr_screencopy_frame_v1_copy(o.frame, o.captureBuffer);
+}
+
+void OnFrameBuffer(void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width,
+                   std::uint32_t height, std::uint32_t stride) {
+    auto& o = *static_cast<HostOutput*>(data);
+    if (o.formatChosen || !IsCaptureFormat(format) || width == 0 || height == 0 || width > 65536 ||
+        height > 65536 || stride < width * 4 || stride > 4 * 65536)
+        return;
+    o.formatChosen = true;
+    o.captured.format = format;
+    o.captured.width = static_cast<int>(width);
+    o.captured.height = static_cast<int>(height);
+    o.captured.stride = static_cast<int>(stride);
+    // Before version 3 no "buffer_done" follows: the one shared-memory
+    // format is all there is.
+    if (o.host->screencopyVersion < 3) CopyFrame(o);
+}
+
+void OnFrameBufferDone(void* data, zwlr_screencopy_frame_v1*) {
+    auto& o = *static_cast<HostOutput*>(data);
+    if (!o.formatChosen) return CaptureFailed(o, "the compositor offers no picture format vermix-wayland reads");
+    CopyFrame(o);
+}
+
+void OnFrameFlags(void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags) {
+    static_cast<HostOutput*>(data)->captured.yInverted = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+}
+
+void OnFrameReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {
+    auto& o = *static_cast<HostOutput*>(data);
+    o.captured.bytes = static_cast<const std::uint8_t*>(o.captureMemory.data);
+    o.captured.transform = o.transform;
+    auto picture = PictureFromFrame(o.captured);
+    if (!picture) return CaptureFailed(o, "the screen's picture could not be read");
+    o.picture = std::move(*picture);
+    EndCapture(o);
+    StartCover(o);
+}
+
+void OnFrameFailed(void* data, zwlr_screencopy_frame_v1*) {
+    CaptureFailed(*static_cast<HostOutput*>(data), "the compositor could not copy the screen");
+}
+
+const zwlr_screencopy_frame_v1_listener kFrameListener = {
+    OnFrameBuffer,
+    OnFrameFlags,
+    OnFrameReady,
+    OnFrameFailed,
+    Ignore<decltype(zwlr_screencopy_frame_v1_listener::damage)>::Call,
+    Ignore<decltype(zwlr_screencopy_frame_v1_listener::linux_dmabuf)>::Call,
+    OnFrameBufferDone,
+};
+
+// Takes the output's picture, then covers it; without a picture to take,
+// covers it at once.
+void StartOutput(HostOutput& o) {
+    if (o.stage != Stage::Describing || !o.described) return;
+    WaylandHost& host = *o.host;
+    if (!host.config.capture || host.screencopy == nullptr) return StartCover(o);
+    o.stage = Stage::Capturing;
+    o.frame = zwlr_screencopy_manager_v1_capture_output(host.screencopy, 0, o.output);
+    zwlr_screencopy_frame_v1_add_listener(o.frame, &kFrameListener, &o);
+}
+
+// --- Outputs ---------------------------------------------------------------
+
+void OnOutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      const char*, const char*, std::int32_t transform) {
+    static_cast<HostOutput*>(data)->transform = transform;
+}
+
+void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+    if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+    auto& o = *static_cast<HostOutput*>(data);
+    o.modeWidth = width;
+    o.modeHeight = height;
+}
+
+void OnOutputDone(void* data, wl_output*) {
+    auto& o = *static_cast<HostOutput*>(data);
+    o.described = true;
+    if (o.host->opened) StartOutput(o);
+}
+
+void OnOutputScale(void* data, wl_output*, std::int32_t factor) { static_cast<HostOutput*>(data)->scale = factor; }
+
+const wl_output_listener kOutputListener = {
+    OnOutputGeometry,
+    OnOutputMode,
+    OnOutputDone,
+    OnOutputScale,
+    Ignore<decltype(wl_output_listener::name)>::Call,
+    Ignore<decltype(wl_output_listener::description)>::Call,
+};
+
+void OnXdgPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+    auto& o = *static_cast<HostOutput*>(data);
+    o.left = x;
+    o.top = y;
+}
+
+void OnXdgName(void* data, zxdg_output_v1*, const char* name) {
+    if (name) static_cast<HostOutput*>(data)->name = name;
+}
+
+const zxdg_output_v1_listener kXdgOutputListener = {
+    OnXdgPosition,
+    Ignore<decltype(zxdg_output_v1_listener::logical_size)>::Call,
+    Ignore<decltype(zxdg_output_v1_listener::done)>::Call,
+    OnXdgName,
+    Ignore<decltype(zxdg_output_v1_listener::description)>::Call,
+};
+
+void OnPowerMode(void* data, zwlr_output_power_v1*, std::uint32_t mode) {
+    auto& o = *static_cast<HostOutput*>(data);
+    const bool on = mode == ZWLR_OUTPUT_POWER_V1_MODE_ON;
+    if (on == o.poweredOn) return;
+    o.poweredOn = on;
+    if (o.stage == Stage::Ready) Queue(*o.host, {HostEventKind::PowerChanged, o.id, 0, 0, on});
+}
+
+void OnPowerFailed(void* data, zwlr_output_power_v1*) {
+    // The output cannot be followed (it went, or another client controls
+    // it): take it as powered on, so its colony never stalls.
+    auto& o = *static_cast<HostOutput*>(data);
+    zwlr_output_power_v1_destroy(o.power);
+    o.power = nullptr;
+    if (!o.poweredOn) OnPowerMode(data, nullptr, ZWLR_OUTPUT_POWER_V1_MODE_ON);
+}
+
+const zwlr_output_power_v1_listener kPowerListener = {OnPowerMode, OnPowerFailed};
+
+// Asks for what the host follows of an output beside the output itself, as
+// soon as the managers for it are known.
+void FollowOutput(HostOutput& o) {
+    WaylandHost& host = *o.host;
+    if (!o.xdgOutput && host.xdgOutputManager) {
+        o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(host.xdgOutputManager, o.output);
+        zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
+    }
+    if (!o.power && host.powerManager) {
+        o.power = zwlr_output_power_manager_v1_get_output_power(host.powerManager, o.output);
+        zwlr_output_power_v1_add_listener(o.power, &kPowerListener, &o);
+    }
+}
+
+void ForgetOutput(WaylandHost& host, std::size_t index) {
+    HostOutput& o = *host.outputs[index];
+    if (o.stage == Stage::Ready) Queue(host, {HostEventKind::OutputGone, o.id, 0, 0, true});
+    if (host.pointerOutput == &o) host.pointerOutput = nullptr;
+    EndCapture(o);
+    FreeCover(o);
+    if (o.power) zwlr_output_power_v1_destroy(o.power);
+    if (o.xdgOutput) zxdg_output_v1_destroy(o.xdgOutput);
+    if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+        wl_output_release(o.output);
+    } else {
+        wl_output_destroy(o.output);
+    }
+    host.outputs.erase(host.outputs.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// --- Input -----------------------------------------------------------------
+
+void PointerAt(WaylandHost& host, wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
+    if (surface) host.pointerOutput = FindBySurface(host, surface);
+    HostOutput* o = host.pointerOutput;
+    if (o == nullptr) return;
+    Queue(host, {HostEventKind::PointerMoved, o->id, o->left + wl_fixed_to_int(sx), o->top + wl_fixed_to_int(sy),
+                 true});
+}
+
+void OnPointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
+    PointerAt(*static_cast<WaylandHost*>(data), surface, sx, sy);
+}
+
+void OnPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
+    PointerAt(*static_cast<WaylandHost*>(data), nullptr, sx, sy);
+}
+
+void OnPointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) Queue(*static_cast<WaylandHost*>(data), {HostEventKind::Input});
+}
+
+void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) Queue(*static_cast<WaylandHost*>(data), {HostEventKind::Input});
+}
+
+void OnKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); }
+
+void OnTouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface*, std::int32_t, wl_fixed_t,
+                 wl_fixed_t) {
+    Queue(*static_cast<WaylandHost*>(data), {HostEventKind::Input});
+}
+
+wl_pointer_listener MakePointerListener() {
+    wl_pointer_listener l{};
+    l.enter = OnPointerEnter;
+    l.leave = Ignore<decltype(l.leave)>::Call;
+    l.motion = OnPointerMotion;
+    l.button = OnPointerButton;
+    l.axis = Ignore<decltype(l.axis)>::Call;
+    l.frame = Ignore<decltype(l.frame)>::Call;
+    l.axis_source = Ignore<decltype(l.axis_source)>::Call;
+    l.axis_stop = Ignore<decltype(l.axis_stop)>::Call;
+    l.axis_discrete = Ignore<decltype(l.axis_discrete)>::Call;
+    return l;
+}
+const wl_pointer_listener kPointerListener = MakePointerListener();
+
+wl_keyboard_listener MakeKeyboardListener() {
+    wl_keyboard_listener l{};
+    l.keymap = OnKeymap;
+    l.enter = Ignore<decltype(l.enter)>::Call;
+    l.leave = Ignore<decltype(l.leave)>::Call;
+    l.key = OnKey;
+    l.modifiers = Ignore<decltype(l.modifiers)>::Call;
+    l.repeat_info = Ignore<decltype(l.repeat_info)>::Call;
+    return l;
+}
+const wl_keyboard_listener kKeyboardListener = MakeKeyboardListener();
+
+wl_touch_listener MakeTouchListener() {
+    wl_touch_listener l{};
+    l.down = OnTouchDown;
+    l.up = Ignore<decltype(l.up)>::Call;
+    l.motion = Ignore<decltype(l.motion)>::Call;
+    l.frame = Ignore<decltype(l.frame)>::Call;
+    l.cancel = Ignore<decltype(l.cancel)>::Call;
+    l.shape = Ignore<decltype(l.shape)>::Call;
+    l.orientation = Ignore<decltype(l.orientation)>::Call;
+    return l;
+}
+const wl_touch_listener kTouchListener = MakeTouchListener();
+
+// A seat's devices come and go (a virtual pointer, a keyboard plugged in):
+// each is asked for when the seat gains it and let go when it loses it,
+// since the compositor sends nothing more to the old one.
+template <typename Device, typename Listener>
+void FollowDevice(bool present, Device*& device, Device* (*get)(wl_seat*), const Listener& listener,
+                  void (*release)(Device*), std::uint32_t releaseSince, wl_seat* seat, WaylandHost* host) {
+    auto* proxy = reinterpret_cast<wl_proxy*>(device);
+    if (present && !device) {
+        device = get(seat);
+        wl_proxy_add_listener(reinterpret_cast<wl_proxy*>(device),
+                              reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), host);
+    } else if (!present && device) {
+        if (wl_proxy_get_version(proxy) >= releaseSince) {
+            release(device);
+        } else {
+            wl_proxy_destroy(proxy);
+        }
+        device = nullptr;
+    }
+}
+
+void OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t caps) {
+    auto& s = *static_cast<Seat*>(data);
+    FollowDevice((caps & WL_SEAT_CAPABILITY_POINTER) != 0, s.pointer, wl_seat_get_pointer, kPointerListener,
+                 wl_pointer_release, WL_POINTER_RELEASE_SINCE_VERSION, seat, s.host);
+    FollowDevice((caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0, s.keyboard, wl_seat_get_keyboard, kKeyboardListener,
+                 wl_keyboard_release, WL_KEYBOARD_RELEASE_SINCE_VERSION, seat, s.host);
+    FollowDevice((caps & WL_SEAT_CAPABILITY_TOUCH) != 0, s.touch, wl_seat_get_touch, kTouchListener,
+                 wl_touch_release, WL_TOUCH_RELEASE_SINCE_VERSION, seat, s.host);
+}
+
+// --- The registry ----------------------------------------------------------
+
+template <typename T>
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
+        std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+    auto& host = *static_cast<WaylandHost*>(data);
+    const std::string_view which = interface;
+    if (which == wl_compositor_interface.name) {
+        if (version >= 4) host.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+    } else if (which == wl_shm_interface.name) {
+        host.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+    } else if (which == zwlr_layer_shell_v1_interface.name) {
+        host.layerShellVersion = std::min(version, 4u);
+        host.layerShell = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+    } else if (which == zxdg_output_manager_v1_interface.name) {
+        host.xdgOutputManager =
+            Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
+    } else if (which == zwlr_screencopy_manager_v1_interface.name) {
+        host.screencopyVersion = std::min(version, 3u);
+        host.screencopy =
+            Bind<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+    } else if (which == zwlr_output_power_manager_v1_interface.name) {
+        host.powerManager =
+            Bind<zwlr_output_power_manager_v1>(registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
+    } else if (which == wl_seat_interface.name) {
+        static const wl_seat_listener seatListener = {OnSeatCapabilities,
+                                                      Ignore<decltype(wl_seat_listener::name)>::Call};
+        auto seat = std::make_unique<Seat>();
+        seat->host = &host;
+        seat->seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+        wl_seat_add_listener(seat->seat, &seatListener, seat.get());
+        host.seats.push_back(std::move(seat));
+    } else if (which == wl_output_interface.name) {
+        auto o = std::make_unique<HostOutput>();
+        o->host = &host;
+        o->globalName = name;
+        o->id = host.nextId++;
+        o->name = std::to_string(name);
+        o->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
+        wl_output_add_listener(o->output, &kOutputListener, o.get());
+        FollowOutput(*o);
+        host.outputs.push_back(std::move(o));
+    }
+    for (auto& o : host.outputs) FollowOutput(*o);
+}
+
+void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    auto& host = *static_cast<WaylandHost*>(data);
+    for (std::size_t i = 0; i < host.outputs.size(); ++i)
+        if (host.outputs[i]->globalName == name) return ForgetOutput(host, i);
+}
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+void Roundtrip(WaylandHost& host) {
+    if (wl_display_roundtrip(host.display) < 0) ConnectionLost(host);
+}
+
+// Reads what the compositor sent, waiting at most `timeoutMicroseconds`
+// (negative: for ever), and runs the listeners.
+void Dispatch(WaylandHost& host, long long timeoutMicroseconds) {
+    wl_display* d = host.display;
+    while (wl_display_prepare_read(d) != 0)
+        if (wl_display_dispatch_pending(d) < 0) ConnectionLost(host);
+    if (wl_display_flush(d) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(d);
+        ConnectionLost(host);
+    }
+    pollfd fd{wl_display_get_fd(d), POLLIN, 0};
+    timespec wait{};
+    timespec* waitFor = nullptr;
+    if (timeoutMicroseconds >= 0) {
+        wait.tv_sec = static_cast<time_t>(timeoutMicroseconds / 1'000'000);
+        wait.tv_nsec = static_cast<long>(timeoutMicroseconds % 1'000'000) * 1000;
+        waitFor = &wait;
+    }
+    const int ready = ppoll(&fd, 1, waitFor, nullptr);
+    if (ready > 0) {
+        if (wl_display_read_events(d) < 0) ConnectionLost(host);
+    } else {
+        wl_display_cancel_read(d);
+    }
+    if (wl_display_dispatch_pending(d) < 0) ConnectionLost(host);
+}
+
+void CopyArea(const PixelBuffer& image, Buffer& b, int width, int height, const Rect& area) {
+    const auto clipped = x11::ClipToImage(area, std::min(width, image.width), std::min(height, image.height));
+    if (!clipped) return;
+    for (int y = clipped->y; y < clipped->y + clipped->height; ++y) {
+        std::memcpy(b.pixels + static_cast<std::size_t>(y) * width + clipped->x,
+                    image.pixels + static_cast<std::size_t>(y) * image.stride + clipped->x,
+                    static_cast<std::size_t>(clipped->width) * 4);
+    }
+}
+
+// Notes areas of a width x height image as changed for a buffer.
+void MarkStale(Buffer& b, int width, int height, const std::vector<Rect>& rects) {
+    if (b.wholeStale) return;
+    const int across = TilesAcross(width);
+    for (const Rect& area : rects) {
+        const auto r = x11::ClipToImage(area, width, height);
+        if (!r) continue;
+        for (int ty = r->y / kTileSize; ty <= (r->y + r->height - 1) / kTileSize; ++ty) {
+            for (int tx = r->x / kTileSize; tx <= (r->x + r->width - 1) / kTileSize; ++tx) {
+                const int left = std::max(r->x, tx * kTileSize), top = std::max(r->y, ty * kTileSize);
+                const int right = std::min(r->x + r->width, (tx + 1) * kTileSize);
+                const int bottom = std::min(r->y + r->height, (ty + 1) * kTileSize);
+                Rect& box = b.staleTiles[static_cast<std::size_t>(ty) * across + tx];
+                if (box.width == 0) {
+                    box = {left, top, right - left, bottom - top};
+                    b.staleOrder.push_back(ty * across + tx);
+                    continue;
+                }
+                const int boxRight = std::max(box.x + box.width, right);
+                const int boxBottom = std::max(box.y + box.height, bottom);
+                box.x = std::min(box.x, left);
+                box.y = std::min(box.y, top);
+                box.width = boxRight - box.x;
+                box.height = boxBottom - box.y;
+            }
+        }
+    }
+}
+
+// Brings a buffer up to the image: all of it, or the boxes it missed.
+void Refresh(Buffer& b, const PixelBuffer& image, int width, int height) {
+    if (b.wholeStale) {
+        CopyArea(image, b, width, height, Rect{0, 0, width, height});
+    } else {
+        for (const int tile : b.staleOrder) CopyArea(image, b, width, height, b.staleTiles[tile]);
+    }
+    for (const int tile : b.staleOrder) b.staleTiles[tile] = Rect{};
+    b.staleOrder.clear();
+    b.wholeStale = false;
+}
+
+void AddAreas(std::vector<Rect>& list, bool& whole, const std::vector<Rect>& rects) {
+    if (whole) return;
+    list.insert(list.end(), rects.begin(), rects.end());
+    if (list.size() > kMaxListedAreas) {
+        list.clear();
+        whole = true;
+    }
+}
+
+HostOutput* ReadyOutput(const WaylandHost& host, int id) {
+    for (const auto& o : host.outputs)
+        if (o->id == id && o->stage == Stage::Ready) return o.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void WaylandHostDeleter::operator()(WaylandHost* host) const {
+    if (host == nullptr) return;
+    if (host->display) {
+        // Off the screen first: the covers go, and every other object with them.
+        while (!host->outputs.empty()) ForgetOutput(*host, host->outputs.size() - 1);
+        for (auto& seat : host->seats) {
+            OnSeatCapabilities(seat.get(), seat->seat, 0);
+            if (wl_seat_get_version(seat->seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+                wl_seat_release(seat->seat);
+            } else {
+                wl_seat_destroy(seat->seat);
+            }
+        }
+        if (host->powerManager) zwlr_output_power_manager_v1_destroy(host->powerManager);
+        if (host->screencopy) zwlr_screencopy_manager_v1_destroy(host->screencopy);
+        if (host->xdgOutputManager) zxdg_output_manager_v1_destroy(host->xdgOutputManager);
+        if (host->layerShell) {
+            if (host->layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
+                zwlr_layer_shell_v1_destroy(host->layerShell);
+            } else {
+                wl_proxy_destroy(reinterpret_cast<wl_proxy*>(host->layerShell));
+            }
+        }
+        if (host->shm) wl_shm_destroy(host->shm);
+        if (host->compositor) wl_compositor_destroy(host->compositor);
+        if (host->registry) wl_registry_destroy(host->registry);
+        // The compositor has seen every surface destroyed once this returns.
+        wl_display_roundtrip(host->display);
+        wl_display_disconnect(host->display);
+    }
+    delete host;
+}
+
+HostPtr OpenHost(const HostConfig& config, std::string& error, std::string& notice) {
+    HostPtr host(new WaylandHost);
+    host->config = config;
+    host->display = wl_display_connect(nullptr);
+    if (host->display == nullptr) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        if (name == nullptr || *name == '\0') {
+            error = "not a Wayland session: $WAYLAND_DISPLAY is not set and no compositor answers";
+        } else {
+            error = "cannot connect to the Wayland compositor \"" + std::string(name) + "\" (" +
+                    std::strerror(errno) + "): not a Wayland session?";
+        }
+        return nullptr;
+    }
+    host->registry = wl_display_get_registry(host->display);
+    wl_registry_add_listener(host->registry, &kRegistryListener, host.get());
+    Roundtrip(*host);
+    if (!host->compositor || !host->shm) {
+        error = "the Wayland compositor lacks wl_compositor 4 or wl_shm";
+        return nullptr;
+    }
+    if (!host->layerShell) {
+        error = "the Wayland compositor has no layer shell (zwlr_layer_shell_v1), which covering the screen needs";
+        return nullptr;
+    }
+    if (config.capture && !host->screencopy)
+        notice = "the compositor has no screencopy (zwlr_screencopy_manager_v1): crawling over black";
+    // The outputs' modes, places and names, and the seats' devices.
+    Roundtrip(*host);
+    Roundtrip(*host);
+    host->opened = true;
+    return host;
+}
+
+std::vector<OutputView> InitialOutputs(const WaylandHost& host) {
+    std::vector<OutputView> views;
+    for (const auto& o : host.outputs) views.push_back({o->id, o->modeWidth, o->modeHeight, o->left, o->top, nullptr});
+    return views;
+}
+
+OutputView Output(const WaylandHost& host, int id) {
+    const HostOutput* o = ReadyOutput(host, id);
+    if (o == nullptr) return {};
+    return {o->id, o->width, o->height, o->left, o->top, &o->picture};
+}
+
+void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vector<Rect>& rects) {
+    HostOutput* o = ReadyOutput(host, id);
+    if (o == nullptr) return;
+    for (Buffer& b : o->buffers) MarkStale(b, o->width, o->height, rects);
+    AddAreas(o->damage, o->wholeDamage, rects);
+    Buffer* free = nullptr;
+    for (Buffer& b : o->buffers)
+        if (!b.busy) free = &b;
+    if (free == nullptr) return;  // both still shown: the areas go with the next present
+
+    Refresh(*free, image, o->width, o->height);
+    wl_surface_attach(o->surface, free->buffer, 0, 0);
+    if (o->wholeDamage) {
+        wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
+    } else {
+        for (const Rect& r : DamageBands(o->damage, kTileSize))
+            wl_surface_damage_buffer(o->surface, r.x, r.y, r.width, r.height);
+    }
+    o->damage.clear();
+    o->wholeDamage = false;
+    wl_surface_commit(o->surface);
+    free->busy = true;
+}
+
+HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds) {
+    if (host.events.empty()) {
+        // Outputs described before the host opened start here, once.
+        for (auto& o : host.outputs) StartOutput(*o);
+        Dispatch(host, host.events.empty() ? timeoutMicroseconds : 0);
+    }
+    if (host.events.empty()) return {};
+    const HostEvent event = host.events.front();
+    host.events.pop_front();
+    return event;
+}
+
+}  // namespace vermix::wayland

@@ -1,0 +1,88 @@
+// The Wayland platform layer of vermix-wayland: the only file that talks
+// to the compositor. It finds the outputs and follows them as they come and
+// go, captures each one's picture before covering it, covers it with an
+// overlay layer-shell surface that takes the keyboard, keeps two shared-
+// memory buffers per output and puts given areas of an image on one that
+// the compositor has let go, and turns input and output changes into the
+// few events vermix-wayland acts on. It knows nothing of the animation.
+//
+// Contract:
+// - OpenHost connects and checks that the compositor has what covering
+//   needs (wl_compositor, wl_shm, zwlr_layer_shell_v1). It fails only with a
+//   one-line message, having put nothing on screen. Without screencopy, or
+//   with `capture` off, every output starts black; `notice` then says why.
+// - An output is reported (OutputReady) once its picture is taken and its
+//   surface has been given its size; again when that size changes. Its
+//   picture is upright and of the output's size in screen pixels, or empty.
+//   OutputGone reports that its surface is gone; PowerChanged that the
+//   compositor turned it off or on.
+// - Present copies the given areas of an output-sized image into a free
+//   buffer of that output and commits it, marking only those areas as
+//   damaged. When the compositor still holds both buffers it keeps the areas
+//   and sends them with the next Present.
+// - WaitEvent waits at most `timeoutMicroseconds` (negative: for ever).
+// - When the connection to the compositor is lost, whatever call notices it
+//   prints one line on stderr and ends the process with exit code 1.
+// - CloseHost (the pointer's deleter) takes every surface off the screen and
+//   waits until the compositor has seen that, then disconnects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "background.h"
+#include "core/pixel_format.h"
+
+namespace vermix::wayland {
+
+struct HostConfig {
+    bool capture = true;  // false: no pictures (-black)
+};
+
+enum class HostEventKind {
+    None,
+    OutputReady,   // output: its field is (re)made at its size, with its picture
+    OutputGone,    // output: its surface and buffers are gone
+    PowerChanged,  // output, on: the compositor powered it off or on
+    PointerMoved,  // x, y: the pointer over any output, in layout coordinates
+    Input,         // a key, a button or a touch
+};
+
+struct HostEvent {
+    HostEventKind kind = HostEventKind::None;
+    int output = 0;  // an id, unique for the run
+    int x = 0, y = 0;
+    bool on = true;
+};
+
+struct OutputView {
+    int id = 0;
+    int width = 0, height = 0;  // buffer pixels, one per screen pixel
+    int left = 0, top = 0;      // place in the layout
+    const x11::Picture* picture = nullptr;
+};
+
+struct WaylandHost;
+struct WaylandHostDeleter {
+    void operator()(WaylandHost* host) const;
+};
+using HostPtr = std::unique_ptr<WaylandHost, WaylandHostDeleter>;
+
+HostPtr OpenHost(const HostConfig& config, std::string& error, std::string& notice);
+
+// The outputs the compositor reported when the host opened, with their
+// places in the layout, before any is covered: the order seeds follow.
+std::vector<OutputView> InitialOutputs(const WaylandHost& host);
+
+// An output that is ready (its id from OutputReady).
+OutputView Output(const WaylandHost& host, int id);
+
+// The image holds 0x00RRGGBB words, the change-tracking surface's own
+// layout, which is the buffers' XRGB8888.
+void Present(WaylandHost& host, int output, const PixelBuffer& image, const std::vector<Rect>& rects);
+
+HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds);
+
+}  // namespace vermix::wayland

@@ -1,0 +1,140 @@
+# Shared by the Wayland end-to-end tests: a private headless sway with known
+# outputs and a known picture on them, run as an unprivileged user (sway
+# will not run as root), and clean-up of everything a test started.
+set -euo pipefail
+
+WL_TMP=$(mktemp -d /tmp/vermix-wayland-test.XXXXXX)
+chmod 755 "$WL_TMP"
+WL_PIDS=()
+# The user the compositor runs as when the tests run as root.
+WL_USER=vermix-wayland-test
+
+wl_cleanup() {
+    local pid
+    for pid in "${WL_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${WL_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$WL_TMP"
+}
+trap wl_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$WL_TMP/compositor.log" ] && tail -n 20 "$WL_TMP/compositor.log" >&2
+    exit 1
+}
+
+# as_compositor_user COMMAND...: runs COMMAND as the compositor's user.
+# It replaces the calling (sub)shell, so that the process id the caller
+# holds is the command's own: setpriv changes user without a process of
+# its own in between (runuser would stay as a parent that passes on no
+# signal, leaving the compositor behind at clean-up).
+as_compositor_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        exec setpriv --reuid "$WL_USER" --regid "$WL_USER" --init-groups -- "$@"
+    else
+        exec "$@"
+    fi
+}
+
+# start_sway [CONFIG LINES...]: starts a headless sway with the two outputs
+# HEADLESS-1 (1024x768 at 0,0) and HEADLESS-2 (800x600 at 1024,0) (only
+# the first with WL_OUTPUTS=1), a picture on each, and the extra config
+# lines given; exports
+# XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK for the clients.
+start_sway() {
+    if [ "$(id -u)" -eq 0 ] && ! id "$WL_USER" >/dev/null 2>&1; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || id "$WL_USER" >/dev/null
+    fi
+    mkdir -m 700 "$WL_TMP/run"
+    [ "$(id -u)" -eq 0 ] && chown "$WL_USER" "$WL_TMP/run"
+    # The synthetic desktop of the README: something in every part, so that
+    # a field placed, turned or coloured wrong shows.
+    cp "$(dirname "${BASH_SOURCE[0]}")/../../docs/desktop-1024x768.png" "$WL_TMP/picture.png"
+    chmod 644 "$WL_TMP/picture.png"
+    {
+        echo "output HEADLESS-1 resolution 1024x768 position 0 0"
+        echo "output HEADLESS-2 resolution 800x600 position 1024 0"
+        echo "output * bg $WL_TMP/picture.png fill"
+        echo "seat * hide_cursor 0"
+        local line
+        for line in "$@"; do echo "$line"; done
+    } >"$WL_TMP/sway.conf"
+    chmod 644 "$WL_TMP/sway.conf"
+    (cd "$WL_TMP" && as_compositor_user env -i PATH=/usr/bin:/bin HOME="$WL_TMP" XDG_RUNTIME_DIR="$WL_TMP/run" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS="${WL_OUTPUTS:-2}" \
+        sway --config "$WL_TMP/sway.conf" >"$WL_TMP/compositor.log" 2>&1) &
+    WL_PIDS+=($!)
+    WL_COMPOSITOR_PID=$!
+    export XDG_RUNTIME_DIR="$WL_TMP/run"
+    local i sock
+    for i in $(seq 100); do
+        sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
+        if [ -n "$sock" ] && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && SWAYSOCK=$sock swaymsg -t get_outputs >/dev/null 2>&1; then
+            export SWAYSOCK=$sock WAYLAND_DISPLAY=wayland-1
+            unset DISPLAY
+            # The backgrounds are drawn by swaybg, a client of its own:
+            # wait until both outputs show the picture.
+            for i in $(seq 100); do
+                if [ "$(pixel_of "$(shot "HEADLESS-${WL_OUTPUTS:-2}")" 10 10)" != "0,0,0" ] &&
+                   [ "$(pixel_of "$(shot HEADLESS-1)" 10 10)" != "0,0,0" ]; then
+                    return 0
+                fi
+                sleep 0.1
+            done
+            fail "sway shows no background"
+        fi
+        sleep 0.1
+    done
+    fail "sway did not start"
+}
+
+# shot OUTPUT: a screenshot of one output, in a file of its own (shot runs
+# in a subshell, so no counter would outlive it); prints the file's name.
+shot() {
+    local file
+    file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
+    grim -o "$1" "$file"
+    echo "$file"
+}
+
+# pixel_of FILE X Y: "r,g,b".
+pixel_of() {
+    convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+# differing A B: how many pixels differ between two pictures of one size.
+differing() {
+    compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# wait_exit PID SECONDS
+source "$(dirname "${BASH_SOURCE[0]}")/../processes.sh"
+
+# wait_covered OUTPUT SECONDS BEFORE: true once OUTPUT's picture differs
+# from BEFORE (a screenshot of it) within the time.
+wait_covered() {
+    local i
+    for i in $(seq $(($2 * 10))); do
+        [ "$(differing "$(shot "$1")" "$3")" != 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_still OUTPUT SECONDS BEFORE: waits until OUTPUT differs from BEFORE
+# and two pictures of it 0.3 s apart are the same (a run with -ticks has
+# done its ticks); prints the last picture's file. False on a timeout.
+wait_still() {
+    local i last now
+    last=$(shot "$1")
+    for i in $(seq $(($2 * 3))); do
+        sleep 0.3
+        now=$(shot "$1")
+        if [ "$(differing "$now" "$3")" != 0 ] && [ "$(differing "$now" "$last")" = 0 ]; then
+            echo "$now"
+            return 0
+        fi
+        last=$now
+    done
+    return 1
+}

@@ -1,0 +1,47 @@
+// What vermix-wayland takes of the shared command line.
+#include <gtest/gtest.h>
+
+#include "options.h"
+
+namespace vermix::x11 {
+namespace {
+
+TEST(WaylandOptions, TakesTheSharedOptionsAndRefusesTheX11Ones) {
+    const ParseResult ok =
+        ParseOptions({"-black", "--turbo", "-sound", "-seed", "42", "-ticks", "7", "-fps", "-delay", "0"},
+                     Program::Wayland);
+    ASSERT_EQ(ok.error, "");
+    EXPECT_TRUE(ok.options.black && ok.options.turbo && ok.options.sound && ok.options.fps);
+    EXPECT_EQ(ok.options.seed, 42u);
+    EXPECT_EQ(ok.options.ticks, 7);
+    EXPECT_EQ(ok.options.delayMicroseconds, 0);
+
+    for (const char* x11Only : {"-root", "-window-id", "-geometry", "-fullscreen", "-display"}) {
+        EXPECT_EQ(ParseOptions({x11Only, "1"}, Program::Wayland).error,
+                  std::string("unknown option \"") + x11Only + "\"");
+        EXPECT_EQ(ParseOptions({x11Only, "0x10"}, Program::X11).error.find(std::string("unknown option \"") + x11Only),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(ParseOptions({"-version"}, Program::Wayland).version);
+    EXPECT_TRUE(ParseOptions({"--help"}, Program::Wayland).help);
+}
+
+TEST(WaylandOptions, UsageListsExactlyTheOptionsTaken) {
+    const std::string usage = UsageText("vermix-wayland", Program::Wayland);
+    EXPECT_EQ(usage.find("-root"), std::string::npos);
+    EXPECT_EQ(usage.find("-geometry"), std::string::npos);
+    EXPECT_EQ(usage.find("320 pixels"), std::string::npos);
+    for (const OptionHelp& line : OptionHelpLines(Program::Wayland)) {
+        const std::string name = line.synopsis.substr(0, line.synopsis.find(' '));
+        EXPECT_NE(usage.find("  " + line.synopsis + " "), std::string::npos) << line.synopsis;
+        EXPECT_EQ(ParseOptions({name, "1"}, Program::Wayland).error.find("unknown option \"" + name),
+                  std::string::npos);
+    }
+    const std::string x11 = UsageText("vermix");
+    EXPECT_NE(x11.find("  -window-id ID       draw into this window"), std::string::npos);
+    EXPECT_NE(x11.find("  -delay MICROSECONDS time per tick (default 40000; 70000 under 320 pixels wide)"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace vermix::x11

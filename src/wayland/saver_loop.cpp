@@ -58,6 +58,7 @@ void StartColony(SaverRun& run, int output) {
     std::vector<Colour> background = x11::FieldBackground(view.picture ? *view.picture : none, view.width,
                                                           view.height, 0, 0, run.options.black);
     c->surface = std::make_unique<ChangeTrackingSurface>(view.width, view.height, std::move(background));
+    c->log = std::make_unique<WriteLog>(*c->surface);
     const SaverSettings settings = SettingsFromFlags(!run.options.black, run.options.turbo, run.options.sound);
     FixedClock clock(MonitorSeed(run.reading, c->order));
     const int firstSound = StartAnimation(c->animation, view.width, view.height, settings, clock);
@@ -66,10 +67,21 @@ void StartColony(SaverRun& run, int output) {
     if (firstSound && run.sound && PlaysSound(run, colony)) PlayLooping(*run.sound, firstSound);
 
     colony.surface->ShowBackground();
-    run.host->Present(output, colony.surface->Image(), {Rect{0, 0, view.width, view.height}});
+    run.host->Present(output, colony.surface->Image(), {Rect{0, 0, view.width, view.height}}, nullptr);
 }
 
 }  // namespace
+
+void WriteLog::WritePixel(int x, int y, Colour colour) {
+    surface_.WritePixel(x, y, colour);
+    const PixelBuffer& image = surface_.Image();
+    // What the surface drops, the log does too.
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(image.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(image.height))
+        return;
+    written_.push_back(static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(image.stride) +
+                       static_cast<std::uint32_t>(x));
+}
 
 void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs) {
     std::vector<OutputPlace> places;
@@ -85,9 +97,10 @@ bool AnyDrawing(const SaverRun& run) {
 void Tick(SaverRun& run) {
     for (auto& c : run.colonies) {
         if (!Drawing(run, *c)) continue;
-        const int sound = TickAnimation(c->animation, *c->surface);
+        const int sound = TickAnimation(c->animation, *c->log);
         if (sound && run.sound && PlaysSound(run, *c)) PlayLooping(*run.sound, sound);
-        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(kPresentAreas));
+        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(kPresentAreas), &c->log->Written());
+        c->log->Clear();
         ++c->ticksDone;
     }
     if (run.options.fps) {

@@ -21,8 +21,9 @@ struct WaylandDisplay final : DisplayHost {
     explicit WaylandDisplay(WaylandHost& h) : host(h) {}
     HostEvent WaitEvent(long long timeoutMicroseconds) override { return wayland::WaitEvent(host, timeoutMicroseconds); }
     OutputView Output(int id) override { return wayland::Output(host, id); }
-    void Present(int id, const PixelBuffer& image, const std::vector<Rect>& rects) override {
-        wayland::Present(host, id, image, rects);
+    void Present(int id, const PixelBuffer& image, const std::vector<Rect>& areas,
+                 const std::vector<std::uint32_t>* written) override {
+        wayland::Present(host, id, image, areas, written);
     }
 };
 

@@ -79,8 +79,11 @@ void WriteLog::WritePixel(int x, int y, Colour colour) {
     if (static_cast<unsigned>(x) >= static_cast<unsigned>(image.width) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(image.height))
         return;
-    written_.push_back(static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(image.stride) +
-                       static_cast<std::uint32_t>(x));
+    const auto at = static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(image.stride) +
+                    static_cast<std::uint32_t>(x);
+    // A head is painted twice in a row as it moves: noted once.
+    if (!written_.empty() && written_.back() == at) return;
+    written_.push_back(at);
 }
 
 void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs) {
@@ -149,7 +152,9 @@ int Run(SaverRun& run) {
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(run.nextTick - SteadyClock::now());
             timeout = std::max<long long>(0, left.count());
         }
-        const HostEvent event = run.host->WaitEvent(timeout);
+        // While drawing, input and the compositor's news are read once a
+        // tick: nothing they bring needs an answer sooner than the next tick.
+        const HostEvent event = run.host->WaitEvent(timeout, timeout > 0);
         if (event.kind != HostEventKind::None) {
             if (!Handle(run, event)) return 0;
             continue;

@@ -25,7 +25,8 @@ namespace vermix::wayland {
 struct DisplayHost {
     virtual ~DisplayHost() = default;
     // The next event, waiting at most the time given (negative: for ever).
-    virtual HostEvent WaitEvent(long long timeoutMicroseconds) = 0;
+    // `hold`: what comes meanwhile may wait until the time is up.
+    virtual HostEvent WaitEvent(long long timeoutMicroseconds, bool hold) = 0;
     // An output that is ready: its size, place and picture.
     virtual OutputView Output(int id) = 0;
     // Shows an image of the output's size that changed in the given areas:

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 
@@ -681,7 +682,19 @@ void Refresh(Buffer& b, const PixelBuffer& image, int width, int height) {
     if (b.wholeStale) {
         CopyArea(image, b, width, height, Rect{0, 0, width, height});
     } else {
-        for (const std::uint32_t at : b.missed) b.pixels[at] = image.pixels[at];
+        // Scattered over the whole buffer, which the compositor has just
+        // read: each store would wait on memory, so the lines a few stores
+        // ahead are asked for early.
+        constexpr std::size_t kAhead = 16;
+        const std::size_t n = b.missed.size();
+        const std::uint32_t* at = b.missed.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                __builtin_prefetch(b.pixels + at[i + kAhead], 1);
+                __builtin_prefetch(image.pixels + at[i + kAhead]);
+            }
+            b.pixels[at[i]] = image.pixels[at[i]];
+        }
     }
     b.missed.clear();
     b.wholeStale = false;
@@ -812,11 +825,20 @@ void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vec
     free->busy = true;
 }
 
-HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds) {
+HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold) {
     if (host.events.empty()) {
         // Outputs described before the host opened start here, once.
         for (auto& o : host.outputs) StartOutput(*o);
-        Dispatch(host, host.events.empty() ? timeoutMicroseconds : 0);
+        long long wait = host.events.empty() ? timeoutMicroseconds : 0;
+        if (hold && wait > 0) {
+            // The requests go out now, the answers are read after the wait.
+            if (wl_display_flush(host.display) < 0 && errno != EAGAIN) ConnectionLost(host);
+            timespec left{static_cast<time_t>(wait / 1'000'000), static_cast<long>(wait % 1'000'000) * 1000};
+            while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+            }
+            wait = 0;
+        }
+        Dispatch(host, wait);
     }
     if (host.events.empty()) return {};
     const HostEvent event = host.events.front();

@@ -22,6 +22,9 @@
 //   When the compositor still holds both buffers it keeps the areas and the
 //   pixels and sends them with the next Present.
 // - WaitEvent waits at most `timeoutMicroseconds` (negative: for ever).
+//   With `hold`, it sleeps the whole time when nothing is queued and then
+//   reads what came meanwhile: one wake-up per tick rather than one more for
+//   every buffer the compositor lets go.
 // - When the connection to the compositor is lost, whatever call notices it
 //   prints one line on stderr and ends the process with exit code 1.
 // - CloseHost (the pointer's deleter) takes every surface off the screen and
@@ -87,6 +90,6 @@ OutputView Output(const WaylandHost& host, int id);
 void Present(WaylandHost& host, int output, const PixelBuffer& image, const std::vector<Rect>& areas,
              const std::vector<std::uint32_t>* written);
 
-HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds);
+HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold);
 
 }  // namespace vermix::wayland

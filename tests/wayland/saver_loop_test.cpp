@@ -32,7 +32,7 @@ struct FakeDisplay final : DisplayHost {
         for (int i = 0; i < width * height; ++i)
             o.picture.pixels.push_back(Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(id * 40), 90));
     }
-    HostEvent WaitEvent(long long) override { return {}; }
+    HostEvent WaitEvent(long long, bool) override { return {}; }
     OutputView Output(int id) override { return outputs.at(id).view; }
     // Takes what the real host takes: the image whole when told so, else
     // only the pixels written, so a pixel the log misses stays stale here.

@@ -17,6 +17,10 @@ using x11::SteadyClock;
 // bands a window system call per area would want.
 constexpr int kPresentAreas = 4096;
 
+// Waits up to this long may leave what the compositor sends until their
+// end; a longer tick (a large -delay) would leave a key press unanswered.
+constexpr long long kMostHeldMicroseconds = 100'000;
+
 bool Drawing(const SaverRun& run, const Colony& c) {
     return c.poweredOn && (!run.options.ticks || c.ticksDone < *run.options.ticks);
 }
@@ -154,7 +158,7 @@ int Run(SaverRun& run) {
         }
         // While drawing, input and the compositor's news are read once a
         // tick: nothing they bring needs an answer sooner than the next tick.
-        const HostEvent event = run.host->WaitEvent(timeout, timeout > 0);
+        const HostEvent event = run.host->WaitEvent(timeout, timeout > 0 && timeout <= kMostHeldMicroseconds);
         if (event.kind != HostEventKind::None) {
             if (!Handle(run, event)) return 0;
             continue;

@@ -32,7 +32,11 @@ struct FakeDisplay final : DisplayHost {
         for (int i = 0; i < width * height; ++i)
             o.picture.pixels.push_back(Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(id * 40), 90));
     }
-    HostEvent WaitEvent(long long, bool) override { return {}; }
+    std::vector<bool> holds;  // per wait: whether it held what came
+    HostEvent WaitEvent(long long, bool hold) override {
+        holds.push_back(hold);
+        return {HostEventKind::Input};
+    }
     OutputView Output(int id) override { return outputs.at(id).view; }
     // Takes what the real host takes: the image whole when told so, else
     // only the pixels written, so a pixel the log misses stays stale here.
@@ -172,6 +176,30 @@ TEST_F(SaverLoop, InputEndsItAndThePointerGoesByTheMouseRule) {
     };
     for (const Step& step : steps) EXPECT_EQ(Handle(run, step.event), step.goesOn) << step.event.x;
     EXPECT_FALSE(Handle(run, {HostEventKind::Input}));
+}
+
+// The compositor's news wait for the next tick at the usual pace, but a
+// long tick must not keep a key press waiting; with nothing drawing there is
+// no tick to wait for.
+TEST(SaverLoopWait, EventsWaitForTheTickOnlyWhenTicksAreShort) {
+    struct Case {
+        int delayMicroseconds;
+        bool drawing;
+        bool holds;
+    };
+    const Case cases[] = {{40'000, true, true}, {2'000'000, true, false}, {40'000, false, false}};
+    for (const Case& c : cases) {
+        FakeDisplay display;
+        SaverRun run;
+        run.host = &display;
+        run.delayMicroseconds = c.delayMicroseconds;
+        display.Add(1, 0, 0, 64, 48);
+        SeedOutputs(run, {display.Output(1)});
+        if (c.drawing) Handle(run, {HostEventKind::OutputReady, 1});
+        EXPECT_EQ(wayland::Run(run), 0);  // the fake answers every wait with input
+        EXPECT_EQ(display.holds, std::vector<bool>{c.holds}) << c.delayMicroseconds << " " << c.drawing;
+        EndRun(run);
+    }
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 # Needs a Release build (build/release), Xvfb and sway, grim and swaybg;
 # run as root, the compositor runs as a user the tests make.
 # Usage: scripts/benchmarks/wayland-cpu.sh [SECONDS measured, default 60]
+# VERMIX_WAYLAND_B=other/vermix-wayland measures a second build beside the
+# first, in a headless sway of its own, in the same run (an A/B that a busy
+# machine cannot tilt). PERF_DIR=dir records a perf profile of each Wayland
+# program over the measured span there.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-top=$PWD
 vermix=${VERMIX:-build/release/src/x11/vermix}
 wayland=${VERMIX_WAYLAND:-build/release/src/wayland/vermix-wayland}
 render=${VERMIX_RENDER:-build/release/src/render/vermix-render}
+vermix=$(realpath "$vermix") wayland=$(realpath "$wayland") render=$(realpath "$render")
 span=${1:-60}
 seed=45296789
 hz=$(getconf CLK_TCK)
@@ -30,6 +34,17 @@ trap 'wl_cleanup; x11_cleanup' EXIT
 x11_display=$DISPLAY
 WL_OUTPUTS=1 start_sway
 sway=$WL_COMPOSITOR_PID
+wl_tmp_a=$WL_TMP wl_run_a=$XDG_RUNTIME_DIR
+wayland_b=${VERMIX_WAYLAND_B:+$(realpath "$VERMIX_WAYLAND_B")}
+if [ -n "$wayland_b" ]; then
+    # start_sway keeps its files in WL_TMP: the second one gets its own.
+    WL_TMP=$(mktemp -d /tmp/vermix-wayland-test.XXXXXX)
+    chmod 755 "$WL_TMP"
+    trap 'wl_cleanup; rm -rf "$wl_tmp_a"; x11_cleanup' EXIT
+    WL_OUTPUTS=1 start_sway
+    sway_b=$WL_COMPOSITOR_PID wl_tmp_b=$WL_TMP wl_run_b=$XDG_RUNTIME_DIR
+    export XDG_RUNTIME_DIR=$wl_run_a
+fi
 
 # The tick at which this seed's colony is whole.
 need=0
@@ -42,30 +57,49 @@ done
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, clock ticks
 ticks_so_far() { awk '/frames per second/ {sum += $(NF - 3)} END {printf "%d", sum}' "$1"; }
 
-DISPLAY=$x11_display "$top/$vermix" -root -turbo -seed $seed -fps 2>"$x11_tmp/x11.fps" &
+DISPLAY=$x11_display "$vermix" -root -turbo -seed $seed -fps 2>"$x11_tmp/x11.fps" &
 x11=$!; X11_PIDS+=($x11)
-"$top/$wayland" -turbo -seed $seed -fps 2>"$WL_TMP/wayland.fps" &
+"$wayland" -turbo -seed $seed -fps 2>"$wl_tmp_a/wayland.fps" &
 wl=$!; WL_PIDS+=($wl)
+fps_files=("$x11_tmp/x11.fps" "$wl_tmp_a/wayland.fps")
+if [ -n "$wayland_b" ]; then
+    XDG_RUNTIME_DIR=$wl_run_b "$wayland_b" -turbo -seed $seed -fps 2>"$wl_tmp_b/wayland.fps" &
+    wl_b=$!; WL_PIDS+=($wl_b)
+    fps_files+=("$wl_tmp_b/wayland.fps")
+fi
 echo "growing the colony: $need Turbo ticks at 40 ms, about $((need * 40 / 1000)) s" >&2
-while [ "$(ticks_so_far "$x11_tmp/x11.fps")" -lt $need ] || [ "$(ticks_so_far "$WL_TMP/wayland.fps")" -lt $need ]; do
-    sleep 5
+for f in "${fps_files[@]}"; do
+    while [ "$(ticks_so_far "$f")" -lt $need ]; do sleep 5; done
 done
 
 pids=($x11 $xvfb $wl $sway)
+[ -n "$wayland_b" ] && pids+=($wl_b $sway_b)
+perfs=()
+if [ -n "${PERF_DIR:-}" ]; then
+    mkdir -p "$PERF_DIR"
+    perf record -g -o "$PERF_DIR/wayland.data" -p $wl -- sleep "$span" >/dev/null 2>&1 &
+    perfs+=($!)
+    if [ -n "$wayland_b" ]; then
+        perf record -g -o "$PERF_DIR/wayland-b.data" -p $wl_b -- sleep "$span" >/dev/null 2>&1 &
+        perfs+=($!)
+    fi
+fi
 before=(); for p in "${pids[@]}"; do before+=("$(cpu $p)"); done
-t0x=$(ticks_so_far "$x11_tmp/x11.fps"); t0w=$(ticks_so_far "$WL_TMP/wayland.fps")
+t0=(); for f in "${fps_files[@]}"; do t0+=("$(ticks_so_far "$f")"); done
 sleep "$span"
 after=(); for p in "${pids[@]}"; do after+=("$(cpu $p)"); done
-t1x=$(ticks_so_far "$x11_tmp/x11.fps"); t1w=$(ticks_so_far "$WL_TMP/wayland.fps")
+t1=(); for f in "${fps_files[@]}"; do t1+=("$(ticks_so_far "$f")"); done
+for p in "${perfs[@]}"; do wait "$p" || true; done
 
 share() { awk -v c=$(($2 - $1)) -v t="$span" -v hz="$hz" 'BEGIN {printf "%5.2f%%", 100 * c / hz / t}'; }
 per_tick() { awk -v c=$(($2 - $1)) -v n="$3" -v hz="$hz" 'BEGIN {printf "%6.3f ms", 1000 * c / hz / n}'; }
 printf 'Turbo, 1024x768, 512 crawlers, %s s at each program'"'"'s own 40 ms pace (share of one core)\n' "$span"
 printf '%-34s %9s %11s %9s %11s\n' "" program "per tick" server "per tick"
-printf '%-34s %9s %11s %9s %11s\n' "vermix -turbo -root (Xvfb)" "$(share "${before[0]}" "${after[0]}")" \
-    "$(per_tick "${before[0]}" "${after[0]}" $((t1x - t0x)))" "$(share "${before[1]}" "${after[1]}")" \
-    "$(per_tick "${before[1]}" "${after[1]}" $((t1x - t0x)))"
-printf '%-34s %9s %11s %9s %11s\n' "vermix-wayland -turbo (sway)" "$(share "${before[2]}" "${after[2]}")" \
-    "$(per_tick "${before[2]}" "${after[2]}" $((t1w - t0w)))" "$(share "${before[3]}" "${after[3]}")" \
-    "$(per_tick "${before[3]}" "${after[3]}" $((t1w - t0w)))"
-printf 'ticks in the span: vermix %d, vermix-wayland %d\n' $((t1x - t0x)) $((t1w - t0w))
+names=("vermix -turbo -root (Xvfb)" "vermix-wayland -turbo (sway)" "second vermix-wayland (sway)")
+for i in "${!fps_files[@]}"; do
+    n=$((t1[i] - t0[i])) p=$((2 * i)) s=$((2 * i + 1))
+    printf '%-34s %9s %11s %9s %11s\n' "${names[i]}" "$(share "${before[p]}" "${after[p]}")" \
+        "$(per_tick "${before[p]}" "${after[p]}" $n)" "$(share "${before[s]}" "${after[s]}")" \
+        "$(per_tick "${before[s]}" "${after[s]}" $n)"
+done
+printf 'ticks in the span:'; for i in "${!fps_files[@]}"; do printf ' %d' $((t1[i] - t0[i])); done; echo

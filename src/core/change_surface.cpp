@@ -140,18 +140,26 @@ std::vector<Rect> ChangeTrackingSurface::TakeChanges(int maxRects) {
                              box.maxY - box.minY + 1});
         box = kClean;
     }
-    std::vector<int> tiles = std::move(dirtyTiles_);
-    dirtyTiles_.clear();
-    if (!merge) return boxes;
-
+    // The list keeps its room for the next tick: a colony changes about as
+    // many tiles every tick.
+    if (!merge) {
+        dirtyTiles_.clear();
+        return boxes;
+    }
     const int across = tilesAcross_;
     const auto row = [across](int tile) { return tile / across; };
-    std::vector<Rect> rects = MergeRuns(tiles, boxes, [&](int a, int b) { return b == a + 1 && row(a) == row(b); });
-    if (rects.size() <= most) return rects;
-    rects = MergeRuns(tiles, boxes, [&](int a, int b) { return row(a) == row(b); });
-    if (rects.size() <= most) return rects;
-    const int rowsPerBand = (tilesDown_ + static_cast<int>(most) - 1) / static_cast<int>(most);
-    return MergeRuns(tiles, boxes, [&](int a, int b) { return row(a) / rowsPerBand == row(b) / rowsPerBand; });
+    auto merged = [&] {
+        std::vector<Rect> rects =
+            MergeRuns(dirtyTiles_, boxes, [&](int a, int b) { return b == a + 1 && row(a) == row(b); });
+        if (rects.size() <= most) return rects;
+        rects = MergeRuns(dirtyTiles_, boxes, [&](int a, int b) { return row(a) == row(b); });
+        if (rects.size() <= most) return rects;
+        const int rowsPerBand = (tilesDown_ + static_cast<int>(most) - 1) / static_cast<int>(most);
+        return MergeRuns(dirtyTiles_, boxes,
+                         [&](int a, int b) { return row(a) / rowsPerBand == row(b) / rowsPerBand; });
+    }();
+    dirtyTiles_.clear();
+    return merged;
 }
 
 }  // namespace vermix

@@ -17,6 +17,10 @@ using x11::SteadyClock;
 // bands a window system call per area would want.
 constexpr int kPresentAreas = 4096;
 
+// Waits up to this long may leave what the compositor sends until their
+// end; a longer tick (a large -delay) would leave a key press unanswered.
+constexpr long long kMostHeldMicroseconds = 100'000;
+
 bool Drawing(const SaverRun& run, const Colony& c) {
     return c.poweredOn && (!run.options.ticks || c.ticksDone < *run.options.ticks);
 }
@@ -58,6 +62,7 @@ void StartColony(SaverRun& run, int output) {
     std::vector<Colour> background = x11::FieldBackground(view.picture ? *view.picture : none, view.width,
                                                           view.height, 0, 0, run.options.black);
     c->surface = std::make_unique<ChangeTrackingSurface>(view.width, view.height, std::move(background));
+    c->log = std::make_unique<WriteLog>(*c->surface);
     const SaverSettings settings = SettingsFromFlags(!run.options.black, run.options.turbo, run.options.sound);
     FixedClock clock(MonitorSeed(run.reading, c->order));
     const int firstSound = StartAnimation(c->animation, view.width, view.height, settings, clock);
@@ -66,10 +71,24 @@ void StartColony(SaverRun& run, int output) {
     if (firstSound && run.sound && PlaysSound(run, colony)) PlayLooping(*run.sound, firstSound);
 
     colony.surface->ShowBackground();
-    run.host->Present(output, colony.surface->Image(), {Rect{0, 0, view.width, view.height}});
+    run.host->Present(output, colony.surface->Image(), {Rect{0, 0, view.width, view.height}}, nullptr);
 }
 
 }  // namespace
+
+void WriteLog::WritePixel(int x, int y, Colour colour) {
+    surface_.WritePixel(x, y, colour);
+    const PixelBuffer& image = surface_.Image();
+    // What the surface drops, the log does too.
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(image.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(image.height))
+        return;
+    const auto at = static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(image.stride) +
+                    static_cast<std::uint32_t>(x);
+    // A head is painted twice in a row as it moves: noted once.
+    if (!written_.empty() && written_.back() == at) return;
+    written_.push_back(at);
+}
 
 void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs) {
     std::vector<OutputPlace> places;
@@ -85,9 +104,10 @@ bool AnyDrawing(const SaverRun& run) {
 void Tick(SaverRun& run) {
     for (auto& c : run.colonies) {
         if (!Drawing(run, *c)) continue;
-        const int sound = TickAnimation(c->animation, *c->surface);
+        const int sound = TickAnimation(c->animation, *c->log);
         if (sound && run.sound && PlaysSound(run, *c)) PlayLooping(*run.sound, sound);
-        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(kPresentAreas));
+        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(kPresentAreas), &c->log->Written());
+        c->log->Clear();
         ++c->ticksDone;
     }
     if (run.options.fps) {
@@ -136,7 +156,9 @@ int Run(SaverRun& run) {
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(run.nextTick - SteadyClock::now());
             timeout = std::max<long long>(0, left.count());
         }
-        const HostEvent event = run.host->WaitEvent(timeout);
+        // While drawing, input and the compositor's news are read once a
+        // tick: nothing they bring needs an answer sooner than the next tick.
+        const HostEvent event = run.host->WaitEvent(timeout, timeout > 0 && timeout <= kMostHeldMicroseconds);
         if (event.kind != HostEventKind::None) {
             if (!Handle(run, event)) return 0;
             continue;

@@ -25,11 +25,34 @@ namespace vermix::wayland {
 struct DisplayHost {
     virtual ~DisplayHost() = default;
     // The next event, waiting at most the time given (negative: for ever).
-    virtual HostEvent WaitEvent(long long timeoutMicroseconds) = 0;
+    // `hold`: what comes meanwhile may wait until the time is up.
+    virtual HostEvent WaitEvent(long long timeoutMicroseconds, bool hold) = 0;
     // An output that is ready: its size, place and picture.
     virtual OutputView Output(int id) = 0;
-    // Shows the given areas of an image of the output's size.
-    virtual void Present(int id, const PixelBuffer& image, const std::vector<Rect>& rects) = 0;
+    // Shows an image of the output's size that changed in the given areas:
+    // at the pixels `written` lists (offsets y * stride + x, all inside the
+    // areas), or everywhere when it is null.
+    virtual void Present(int id, const PixelBuffer& image, const std::vector<Rect>& areas,
+                         const std::vector<std::uint32_t>* written) = 0;
+};
+
+// The surface a colony draws through: its change-tracking surface, with a
+// note of every pixel written. A tick writes a few thousand pixels spread
+// over most of the tiles; a buffer that missed ticks takes those pixels
+// alone, far fewer than the boxes around them.
+class WriteLog final : public PixelSurface {
+public:
+    explicit WriteLog(ChangeTrackingSurface& surface) : surface_(surface) {}
+    void WritePixel(int x, int y, Colour colour) override;
+    Colour ReadBackground(int x, int y) override { return surface_.ReadBackground(x, y); }
+    void Prefetch(int x, int y) override { surface_.Prefetch(x, y); }
+    // Offsets into the surface's image of the pixels written since Clear.
+    const std::vector<std::uint32_t>& Written() const { return written_; }
+    void Clear() { written_.clear(); }
+
+private:
+    ChangeTrackingSurface& surface_;
+    std::vector<std::uint32_t> written_;
 };
 
 struct Colony {
@@ -37,6 +60,7 @@ struct Colony {
     std::size_t order = 0;  // place in seeding order: 0 takes the clock reading itself
     Animation animation;
     std::unique_ptr<ChangeTrackingSurface> surface;
+    std::unique_ptr<WriteLog> log;  // over `surface`
     long long ticksDone = 0;
     bool poweredOn = true;
 };

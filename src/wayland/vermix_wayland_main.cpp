@@ -19,10 +19,13 @@ namespace {
 struct WaylandDisplay final : DisplayHost {
     WaylandHost& host;
     explicit WaylandDisplay(WaylandHost& h) : host(h) {}
-    HostEvent WaitEvent(long long timeoutMicroseconds) override { return wayland::WaitEvent(host, timeoutMicroseconds); }
+    HostEvent WaitEvent(long long timeoutMicroseconds, bool hold) override {
+        return wayland::WaitEvent(host, timeoutMicroseconds, hold);
+    }
     OutputView Output(int id) override { return wayland::Output(host, id); }
-    void Present(int id, const PixelBuffer& image, const std::vector<Rect>& rects) override {
-        wayland::Present(host, id, image, rects);
+    void Present(int id, const PixelBuffer& image, const std::vector<Rect>& areas,
+                 const std::vector<std::uint32_t>* written) override {
+        wayland::Present(host, id, image, areas, written);
     }
 };
 

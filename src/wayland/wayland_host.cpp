@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 
@@ -72,11 +73,9 @@ struct Buffer {
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
     bool busy = false;                // the compositor holds it
-    // What the image changed since this buffer last took it: per tile the
-    // box of its changes, so that the two ticks a buffer misses are copied
-    // as one box where they overlap.
-    std::vector<Rect> staleTiles;     // width 0: clean
-    std::vector<int> staleOrder;      // the tiles with changes
+    // The pixels the image changed since this buffer last took it (offsets,
+    // as Present is given them; some twice), or all of them.
+    std::vector<std::uint32_t> missed;
     bool wholeStale = true;
 };
 
@@ -186,8 +185,6 @@ void FreeCover(HostOutput& o) {
     o.surface = nullptr;
 }
 
-int TilesAcross(int pixels) { return (pixels + kTileSize - 1) / kTileSize; }
-
 void OnBufferRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 const wl_buffer_listener kBufferListener = {OnBufferRelease};
 
@@ -206,7 +203,6 @@ bool MakeBuffers(HostOutput& o) {
         b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one * i), o.width, o.height,
                                              static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
         b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(o.memory.data) + one * i);
-        b.staleTiles.assign(static_cast<std::size_t>(TilesAcross(o.width)) * TilesAcross(o.height), Rect{});
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }
     wl_shm_pool_destroy(pool);
@@ -669,44 +665,38 @@ void CopyArea(const PixelBuffer& image, Buffer& b, int width, int height, const 
     }
 }
 
-// Notes areas of a width x height image as changed for a buffer.
-void MarkStale(Buffer& b, int width, int height, const std::vector<Rect>& rects) {
+// Notes pixels of the image as changed for a buffer; null: all of them.
+// Past an eighth of the image, copying it whole costs less than the list.
+void MarkStale(Buffer& b, std::size_t pixels, const std::vector<std::uint32_t>* written) {
     if (b.wholeStale) return;
-    const int across = TilesAcross(width);
-    for (const Rect& area : rects) {
-        const auto r = x11::ClipToImage(area, width, height);
-        if (!r) continue;
-        for (int ty = r->y / kTileSize; ty <= (r->y + r->height - 1) / kTileSize; ++ty) {
-            for (int tx = r->x / kTileSize; tx <= (r->x + r->width - 1) / kTileSize; ++tx) {
-                const int left = std::max(r->x, tx * kTileSize), top = std::max(r->y, ty * kTileSize);
-                const int right = std::min(r->x + r->width, (tx + 1) * kTileSize);
-                const int bottom = std::min(r->y + r->height, (ty + 1) * kTileSize);
-                Rect& box = b.staleTiles[static_cast<std::size_t>(ty) * across + tx];
-                if (box.width == 0) {
-                    box = {left, top, right - left, bottom - top};
-                    b.staleOrder.push_back(ty * across + tx);
-                    continue;
-                }
-                const int boxRight = std::max(box.x + box.width, right);
-                const int boxBottom = std::max(box.y + box.height, bottom);
-                box.x = std::min(box.x, left);
-                box.y = std::min(box.y, top);
-                box.width = boxRight - box.x;
-                box.height = boxBottom - box.y;
-            }
-        }
+    if (written == nullptr || b.missed.size() + written->size() > pixels / 8) {
+        b.wholeStale = true;
+        b.missed.clear();
+        return;
     }
+    b.missed.insert(b.missed.end(), written->begin(), written->end());
 }
 
-// Brings a buffer up to the image: all of it, or the boxes it missed.
+// Brings a buffer up to the image: all of it, or the pixels it missed.
 void Refresh(Buffer& b, const PixelBuffer& image, int width, int height) {
     if (b.wholeStale) {
         CopyArea(image, b, width, height, Rect{0, 0, width, height});
     } else {
-        for (const int tile : b.staleOrder) CopyArea(image, b, width, height, b.staleTiles[tile]);
+        // Scattered over the whole buffer, which the compositor has just
+        // read: each store would wait on memory, so the lines a few stores
+        // ahead are asked for early.
+        constexpr std::size_t kAhead = 16;
+        const std::size_t n = b.missed.size();
+        const std::uint32_t* at = b.missed.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                __builtin_prefetch(b.pixels + at[i + kAhead], 1);
+                __builtin_prefetch(image.pixels + at[i + kAhead]);
+            }
+            b.pixels[at[i]] = image.pixels[at[i]];
+        }
     }
-    for (const int tile : b.staleOrder) b.staleTiles[tile] = Rect{};
-    b.staleOrder.clear();
+    b.missed.clear();
     b.wholeStale = false;
 }
 
@@ -806,11 +796,16 @@ OutputView Output(const WaylandHost& host, int id) {
     return {o->id, o->width, o->height, o->left, o->top, &o->picture};
 }
 
-void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vector<Rect>& rects) {
+void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vector<Rect>& areas,
+             const std::vector<std::uint32_t>* written) {
     HostOutput* o = ReadyOutput(host, id);
     if (o == nullptr) return;
-    for (Buffer& b : o->buffers) MarkStale(b, o->width, o->height, rects);
-    AddAreas(o->damage, o->wholeDamage, rects);
+    // The offsets index the buffers as they index the image only where the
+    // two are laid out alike; otherwise the image is copied whole.
+    if (image.width != o->width || image.height != o->height || image.stride != o->width) written = nullptr;
+    const auto pixels = static_cast<std::size_t>(o->width) * static_cast<std::size_t>(o->height);
+    for (Buffer& b : o->buffers) MarkStale(b, pixels, written);
+    AddAreas(o->damage, o->wholeDamage, areas);
     Buffer* free = nullptr;
     for (Buffer& b : o->buffers)
         if (!b.busy) free = &b;
@@ -830,11 +825,20 @@ void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vec
     free->busy = true;
 }
 
-HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds) {
+HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold) {
     if (host.events.empty()) {
         // Outputs described before the host opened start here, once.
         for (auto& o : host.outputs) StartOutput(*o);
-        Dispatch(host, host.events.empty() ? timeoutMicroseconds : 0);
+        long long wait = host.events.empty() ? timeoutMicroseconds : 0;
+        if (hold && wait > 0) {
+            // The requests go out now, the answers are read after the wait.
+            if (wl_display_flush(host.display) < 0 && errno != EAGAIN) ConnectionLost(host);
+            timespec left{static_cast<time_t>(wait / 1'000'000), static_cast<long>(wait % 1'000'000) * 1000};
+            while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+            }
+            wait = 0;
+        }
+        Dispatch(host, wait);
     }
     if (host.events.empty()) return {};
     const HostEvent event = host.events.front();

@@ -16,11 +16,15 @@
 //   picture is upright and of the output's size in screen pixels, or empty.
 //   OutputGone reports that its surface is gone; PowerChanged that the
 //   compositor turned it off or on.
-// - Present copies the given areas of an output-sized image into a free
-//   buffer of that output and commits it, marking only those areas as
-//   damaged. When the compositor still holds both buffers it keeps the areas
-//   and sends them with the next Present.
+// - Present brings a free buffer of that output up to an output-sized
+//   image (copying only the pixels written since that buffer last took it,
+//   or all of it) and commits it, marking only the given areas as damaged.
+//   When the compositor still holds both buffers it keeps the areas and the
+//   pixels and sends them with the next Present.
 // - WaitEvent waits at most `timeoutMicroseconds` (negative: for ever).
+//   With `hold`, it sleeps the whole time when nothing is queued and then
+//   reads what came meanwhile: one wake-up per tick rather than one more for
+//   every buffer the compositor lets go.
 // - When the connection to the compositor is lost, whatever call notices it
 //   prints one line on stderr and ends the process with exit code 1.
 // - CloseHost (the pointer's deleter) takes every surface off the screen and
@@ -80,9 +84,12 @@ std::vector<OutputView> InitialOutputs(const WaylandHost& host);
 OutputView Output(const WaylandHost& host, int id);
 
 // The image holds 0x00RRGGBB words, the change-tracking surface's own
-// layout, which is the buffers' XRGB8888.
-void Present(WaylandHost& host, int output, const PixelBuffer& image, const std::vector<Rect>& rects);
+// layout, which is the buffers' XRGB8888. `written`: offsets
+// (y * stride + x) of the pixels changed, all inside `areas`; null when
+// the whole image changed.
+void Present(WaylandHost& host, int output, const PixelBuffer& image, const std::vector<Rect>& areas,
+             const std::vector<std::uint32_t>* written);
 
-HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds);
+HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold);
 
 }  // namespace vermix::wayland

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct FakeDisplay final : DisplayHost {
     std::map<int, FakeOutput> outputs;
     std::map<int, int> presents;                         // per output
     std::map<int, std::vector<std::uint32_t>> shown;     // what each output shows now
+    int writtenOutsideAreas = 0;
 
     void Add(int id, int left, int top, int width, int height) {
         FakeOutput& o = outputs[id];
@@ -30,14 +32,34 @@ struct FakeDisplay final : DisplayHost {
         for (int i = 0; i < width * height; ++i)
             o.picture.pixels.push_back(Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(id * 40), 90));
     }
-    HostEvent WaitEvent(long long) override { return {}; }
+    std::vector<bool> holds;  // per wait: whether it held what came
+    HostEvent WaitEvent(long long, bool hold) override {
+        holds.push_back(hold);
+        return {HostEventKind::Input};
+    }
     OutputView Output(int id) override { return outputs.at(id).view; }
-    void Present(int id, const PixelBuffer& image, const std::vector<Rect>&) override {
+    // Takes what the real host takes: the image whole when told so, else
+    // only the pixels written, so a pixel the log misses stays stale here.
+    void Present(int id, const PixelBuffer& image, const std::vector<Rect>& areas,
+                 const std::vector<std::uint32_t>* written) override {
         ++presents[id];
         auto& pixels = shown[id];
-        pixels.clear();
-        for (int y = 0; y < image.height; ++y)
-            pixels.insert(pixels.end(), image.pixels + y * image.stride, image.pixels + y * image.stride + image.width);
+        if (written == nullptr) {
+            pixels.clear();
+            for (int y = 0; y < image.height; ++y)
+                pixels.insert(pixels.end(), image.pixels + y * image.stride,
+                              image.pixels + y * image.stride + image.width);
+            return;
+        }
+        ASSERT_EQ(image.stride, image.width);
+        for (const std::uint32_t at : *written) {
+            pixels.at(at) = image.pixels[at];  // throws on an offset off the image
+            const int x = static_cast<int>(at) % image.stride, y = static_cast<int>(at) / image.stride;
+            if (std::none_of(areas.begin(), areas.end(), [&](const Rect& r) {
+                    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                }))
+                ++writtenOutsideAreas;
+        }
     }
 };
 
@@ -65,7 +87,10 @@ struct SaverLoop : ::testing::Test {
         run.reading = 5000;
         run.options.turbo = true;
     }
-    ~SaverLoop() override { EndRun(run); }
+    ~SaverLoop() override {
+        EndRun(run);
+        EXPECT_EQ(display.writtenOutsideAreas, 0) << "a pixel written outside the damaged areas";
+    }
     void Ready(int id) { ASSERT_TRUE(Handle(run, {HostEventKind::OutputReady, id})); }
     // Two outputs of 96 x 64 side by side, both covered.
     void TwoOutputs() {
@@ -151,6 +176,30 @@ TEST_F(SaverLoop, InputEndsItAndThePointerGoesByTheMouseRule) {
     };
     for (const Step& step : steps) EXPECT_EQ(Handle(run, step.event), step.goesOn) << step.event.x;
     EXPECT_FALSE(Handle(run, {HostEventKind::Input}));
+}
+
+// The compositor's news wait for the next tick at the usual pace, but a
+// long tick must not keep a key press waiting; with nothing drawing there is
+// no tick to wait for.
+TEST(SaverLoopWait, EventsWaitForTheTickOnlyWhenTicksAreShort) {
+    struct Case {
+        int delayMicroseconds;
+        bool drawing;
+        bool holds;
+    };
+    const Case cases[] = {{40'000, true, true}, {2'000'000, true, false}, {40'000, false, false}};
+    for (const Case& c : cases) {
+        FakeDisplay display;
+        SaverRun run;
+        run.host = &display;
+        run.delayMicroseconds = c.delayMicroseconds;
+        display.Add(1, 0, 0, 64, 48);
+        SeedOutputs(run, {display.Output(1)});
+        if (c.drawing) Handle(run, {HostEventKind::OutputReady, 1});
+        EXPECT_EQ(wayland::Run(run), 0);  // the fake answers every wait with input
+        EXPECT_EQ(display.holds, std::vector<bool>{c.holds}) << c.delayMicroseconds << " " << c.drawing;
+        EndRun(run);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The run of vermix-wayland against a display of the test's own: seeding,
+// The run of vermix and vermix-wayland against a display of the test's own: seeding,
 // outputs that come, go and power off, the ticks limit and the input rules.
 #include "saver_loop.h"
 
@@ -10,12 +10,12 @@
 
 #include "core/random.h"
 
-namespace vermix::wayland {
+namespace vermix::linux_saver {
 namespace {
 
 struct FakeOutput {
     OutputView view;
-    x11::Picture picture;
+    Picture picture;
 };
 
 struct FakeDisplay final : DisplayHost {
@@ -38,6 +38,8 @@ struct FakeDisplay final : DisplayHost {
         return {HostEventKind::Input};
     }
     OutputView Output(int id) override { return outputs.at(id).view; }
+    PresentNeeds Needs() const override { return {4096, true}; }
+    bool PointerAtStart(int&, int&) override { return false; }
     // Takes what the real host takes: the image whole when told so, else
     // only the pixels written, so a pixel the log misses stays stale here.
     void Present(int id, const PixelBuffer& image, const std::vector<Rect>& areas,
@@ -91,7 +93,10 @@ struct SaverLoop : ::testing::Test {
         EndRun(run);
         EXPECT_EQ(display.writtenOutsideAreas, 0) << "a pixel written outside the damaged areas";
     }
-    void Ready(int id) { ASSERT_TRUE(Handle(run, {HostEventKind::OutputReady, id})); }
+    void Ready(int id) {
+        ASSERT_TRUE(Handle(run, {HostEventKind::OutputReady, id}));
+        StartReady(run);
+    }
     // Two outputs of 96 x 64 side by side, both covered.
     void TwoOutputs() {
         display.Add(1, 0, 0, 96, 64);
@@ -104,6 +109,21 @@ struct SaverLoop : ::testing::Test {
         for (int i = 0; i < n; ++i) Tick(run);
     }
 };
+
+TEST(SeedingOrder, LeftmostFirstThenTopmostAndTiesKeepTheirOrder) {
+    struct Case {
+        std::vector<OutputPlace> places;
+        std::vector<std::size_t> order;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{{0, 0}}, {0}},
+        {{{1024, 0}, {0, 0}}, {1, 0}},            // reported right one first
+        {{{0, 600}, {0, 0}, {-800, 300}}, {2, 1, 0}},  // left of the origin comes first
+        {{{0, 0}, {0, 0}}, {0, 1}},               // mirrored outputs: as reported
+    };
+    for (const Case& c : cases) EXPECT_EQ(SeedingOrder(c.places), c.order);
+}
 
 TEST_F(SaverLoop, LeftmostOutputTakesTheReadingAndOthersTheNextSeeds) {
     display.Add(1, 100, 0, 96, 64);   // reported first, but right of the other
@@ -195,12 +215,15 @@ TEST(SaverLoopWait, EventsWaitForTheTickOnlyWhenTicksAreShort) {
         run.delayMicroseconds = c.delayMicroseconds;
         display.Add(1, 0, 0, 64, 48);
         SeedOutputs(run, {display.Output(1)});
-        if (c.drawing) Handle(run, {HostEventKind::OutputReady, 1});
-        EXPECT_EQ(wayland::Run(run), 0);  // the fake answers every wait with input
+        if (c.drawing) {
+            Handle(run, {HostEventKind::OutputReady, 1});
+            StartReady(run);
+        }
+        EXPECT_EQ(linux_saver::Run(run), 0);  // the fake answers every wait with input
         EXPECT_EQ(display.holds, std::vector<bool>{c.holds}) << c.delayMicroseconds << " " << c.drawing;
         EndRun(run);
     }
 }
 
 }  // namespace
-}  // namespace vermix::wayland
+}  // namespace vermix::linux_saver

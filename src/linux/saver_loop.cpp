@@ -44,9 +44,10 @@ void Forget(SaverRun& run, int output) {
 // output's size over its picture, in the host's image when it keeps one,
 // the colony seeded for its place in the order, and the first paint.
 void StartColony(SaverRun& run, int output) {
+    // The old colony goes first: a host may replace the image it draws into.
+    Forget(run, output);
     const OutputView view = run.host->Output(output);
     if (view.width <= 0 || view.height <= 0) return;
-    Forget(run, output);
     if (!run.order.contains(output)) run.order[output] = run.nextOrder++;
 
     auto c = std::make_unique<Colony>();

@@ -70,7 +70,7 @@ struct SaverRun {
     std::set<int> poweredOff;
     MouseTracker mouse;
     bool pointerSeen = false;
-    int delayMicroseconds = kTickMilliseconds * 1000;
+    int delayMicroseconds = kTickMilliseconds * 1000;  // the tick period (see previewPace)
     SteadyClock::time_point nextTick;
     SteadyClock::time_point fpsSince;
     long long fpsTicks = 0;

@@ -8,7 +8,7 @@
 #include "options.h"
 #include "require.h"
 
-using namespace vermix::x11;
+using namespace vermix::linux_saver;
 using vermix::fuzz::IsOneLine;
 using vermix::fuzz::Require;
 

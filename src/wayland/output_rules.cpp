@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace vermix::wayland {
 namespace {
@@ -54,16 +53,6 @@ void BufferPoint(int transform, int width, int height, int x, int y, int& bx, in
 
 }  // namespace
 
-std::vector<std::size_t> SeedingOrder(const std::vector<OutputPlace>& places) {
-    std::vector<std::size_t> order(places.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (places[a].x != places[b].x) return places[a].x < places[b].x;
-        return places[a].y < places[b].y;
-    });
-    return order;
-}
-
 std::vector<Rect> DamageBands(const std::vector<Rect>& areas, int bandHeight) {
     struct Box {
         int left, top, right, bottom;
@@ -90,13 +79,13 @@ std::vector<Rect> DamageBands(const std::vector<Rect>& areas, int bandHeight) {
 
 bool IsCaptureFormat(std::uint32_t format) { return LayoutOf(format).has_value(); }
 
-std::optional<x11::Picture> PictureFromFrame(const CapturedFrame& frame) {
+std::optional<linux_saver::Picture> PictureFromFrame(const CapturedFrame& frame) {
     const auto layout = LayoutOf(frame.format);
     if (!layout || frame.bytes == nullptr || frame.width <= 0 || frame.height <= 0 ||
         frame.stride < frame.width * 4)
         return std::nullopt;
     const bool quarterTurn = (frame.transform & 1) != 0;
-    x11::Picture picture;
+    linux_saver::Picture picture;
     picture.width = quarterTurn ? frame.height : frame.width;
     picture.height = quarterTurn ? frame.width : frame.height;
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);

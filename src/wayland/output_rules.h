@@ -1,6 +1,5 @@
 // The rules vermix-wayland applies to the outputs it covers, apart from any
-// compositor so that they are tested natively: which output counts as the
-// first (and so takes the clock reading as its seed), and how an output's
+// compositor so that they are tested natively: how an output's
 // captured picture, in whatever layout the compositor handed it over,
 // becomes the picture the user saw.
 #pragma once
@@ -13,15 +12,6 @@
 #include "core/pixel_format.h"
 
 namespace vermix::wayland {
-
-// An output's top-left corner in the compositor's layout.
-struct OutputPlace {
-    std::int32_t x = 0, y = 0;
-};
-
-// The outputs' indices in seeding order: leftmost first, then topmost;
-// outputs at the same place keep the order they were reported in.
-std::vector<std::size_t> SeedingOrder(const std::vector<OutputPlace>& places);
 
 // A screen capture as the compositor wrote it: rows of 32-bit pixels in one
 // of the wl_shm formats below, bottom row first when `yInverted`, in the
@@ -41,7 +31,7 @@ bool IsCaptureFormat(std::uint32_t format);
 
 // The picture the output showed, upright; nothing when the frame's format is
 // not one of the capture formats or its stride cannot hold a row.
-std::optional<x11::Picture> PictureFromFrame(const CapturedFrame& frame);
+std::optional<linux_saver::Picture> PictureFromFrame(const CapturedFrame& frame);
 
 // The damage to report for areas copied into a buffer: one rectangle per band
 // of `bandHeight` rows, holding every area that starts in it. A compositor

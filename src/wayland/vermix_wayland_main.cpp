@@ -1,6 +1,7 @@
 // vermix-wayland: the crawler animation over every output of a Wayland
 // session, each output over its own picture with a colony of its own. The
-// run itself is in saver_loop; this file ties it to the compositor.
+// run itself is the shared loop (saver_loop); this file ties it to the
+// compositor.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,7 +17,14 @@
 namespace vermix::wayland {
 namespace {
 
-struct WaylandDisplay final : DisplayHost {
+using linux_saver::SaverRun;
+
+// A present is a copy into shared memory and a damage request per area, with
+// no system call of its own: many small areas cost less than the few wide
+// bands a window system call per area would want.
+constexpr int kPresentAreas = 4096;
+
+struct WaylandDisplay final : linux_saver::DisplayHost {
     WaylandHost& host;
     explicit WaylandDisplay(WaylandHost& h) : host(h) {}
     HostEvent WaitEvent(long long timeoutMicroseconds, bool hold) override {
@@ -27,14 +35,18 @@ struct WaylandDisplay final : DisplayHost {
                  const std::vector<std::uint32_t>* written) override {
         wayland::Present(host, id, image, areas, written);
     }
+    // A buffer that missed ticks takes the pixels written, not the areas.
+    linux_saver::PresentNeeds Needs() const override { return {kPresentAreas, true}; }
+    // Not known until the pointer first moves over a cover.
+    bool PointerAtStart(int&, int&) override { return false; }
 };
 
 int Main(int argc, char** argv) {
     const std::string program = "vermix-wayland";
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const x11::ParseResult parsed = x11::ParseOptions(args, x11::Program::Wayland);
+    const linux_saver::ParseResult parsed = linux_saver::ParseOptions(args, linux_saver::Program::Wayland);
     if (parsed.help) {
-        std::fputs(x11::UsageText(program, x11::Program::Wayland).c_str(), stdout);
+        std::fputs(linux_saver::UsageText(program, linux_saver::Program::Wayland).c_str(), stdout);
         return 0;
     }
     if (parsed.version) {
@@ -43,12 +55,13 @@ int Main(int argc, char** argv) {
     }
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(),
-                     x11::UsageText(program, x11::Program::Wayland).c_str());
+                     linux_saver::UsageText(program, linux_saver::Program::Wayland).c_str());
         return 1;
     }
 
     SaverRun run;
     run.options = parsed.options;
+    run.program = program;
     if (run.options.delayMicroseconds) run.delayMicroseconds = *run.options.delayMicroseconds;
     SystemClock systemClock;
     run.reading = run.options.seed ? *run.options.seed : systemClock.MillisecondsOfDay();
@@ -60,18 +73,18 @@ int Main(int argc, char** argv) {
         return 1;
     }
     if (!notice.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), notice.c_str());
-    x11::SoundPlayerPtr sound;
+    linux_saver::SoundPlayerPtr sound;
     if (run.options.sound) {
-        sound = x11::OpenSoundPlayer(error);
+        sound = linux_saver::OpenSoundPlayer(error);
         if (!sound) std::fprintf(stderr, "%s: %s; running without sound\n", program.c_str(), error.c_str());
     }
     WaylandDisplay display(*host);
     run.host = &display;
     run.sound = sound.get();
-    SeedOutputs(run, InitialOutputs(*host));
+    linux_saver::SeedOutputs(run, InitialOutputs(*host));
 
-    const int status = Run(run);
-    EndRun(run);
+    const int status = linux_saver::Run(run);
+    linux_saver::EndRun(run);
     sound.reset();
     host.reset();  // the covers go before the process does
     return status;

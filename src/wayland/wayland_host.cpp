@@ -101,7 +101,7 @@ struct HostOutput {
     CapturedFrame captured;
     SharedMemory captureMemory;
     wl_buffer* captureBuffer = nullptr;
-    x11::Picture picture;
+    linux_saver::Picture picture;
 
     // The cover.
     wl_surface* surface = nullptr;
@@ -656,7 +656,7 @@ void Dispatch(WaylandHost& host, long long timeoutMicroseconds) {
 }
 
 void CopyArea(const PixelBuffer& image, Buffer& b, int width, int height, const Rect& area) {
-    const auto clipped = x11::ClipToImage(area, std::min(width, image.width), std::min(height, image.height));
+    const auto clipped = linux_saver::ClipToImage(area, std::min(width, image.width), std::min(height, image.height));
     if (!clipped) return;
     for (int y = clipped->y; y < clipped->y + clipped->height; ++y) {
         std::memcpy(b.pixels + static_cast<std::size_t>(y) * width + clipped->x,

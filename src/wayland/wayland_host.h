@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "background.h"
 #include "core/pixel_format.h"
+#include "display_host.h"
 
 namespace vermix::wayland {
 
@@ -45,28 +45,10 @@ struct HostConfig {
     bool capture = true;  // false: no pictures (-black)
 };
 
-enum class HostEventKind {
-    None,
-    OutputReady,   // output: its field is (re)made at its size, with its picture
-    OutputGone,    // output: its surface and buffers are gone
-    PowerChanged,  // output, on: the compositor powered it off or on
-    PointerMoved,  // x, y: the pointer over any output, in layout coordinates
-    Input,         // a key, a button or a touch
-};
-
-struct HostEvent {
-    HostEventKind kind = HostEventKind::None;
-    int output = 0;  // an id, unique for the run
-    int x = 0, y = 0;
-    bool on = true;
-};
-
-struct OutputView {
-    int id = 0;
-    int width = 0, height = 0;  // buffer pixels, one per screen pixel
-    int left = 0, top = 0;      // place in the layout
-    const x11::Picture* picture = nullptr;
-};
+// The events and outputs of the run loop's display-host contract.
+using linux_saver::HostEvent;
+using linux_saver::HostEventKind;
+using linux_saver::OutputView;
 
 struct WaylandHost;
 struct WaylandHostDeleter {

@@ -27,6 +27,9 @@ extern char** environ;
 
 namespace vermix::x11 {
 
+using linux_saver::ClipToImage;
+using linux_saver::Picture;
+
 struct X11Host {
     Display* display = nullptr;
     Window window = 0;
@@ -41,6 +44,7 @@ struct X11Host {
     Cursor blankCursor = 0;
     Picture picture;
     bool pictureIsWindowSized = false;
+    bool announced = false;  // the window reported ready
 
     XImage* image = nullptr;
     bool shm = false;         // the image lives in shared memory
@@ -82,6 +86,14 @@ bool ServerAccepts(Display* display, F request) {
     request();
     XSync(display, False);
     return g_lastXError == 0;
+}
+
+PixelFormat ImageFormat(const X11Host& host) {
+    PixelFormat format;
+    format.redMask = static_cast<std::uint32_t>(host.visual->red_mask);
+    format.greenMask = static_cast<std::uint32_t>(host.visual->green_mask);
+    format.blueMask = static_cast<std::uint32_t>(host.visual->blue_mask);
+    return format;
 }
 
 Picture ImageToPicture(XImage* image, const PixelFormat& format) {
@@ -358,16 +370,6 @@ HostPtr OpenHost(const HostConfig& config, std::string& error) {
     return host;
 }
 
-bool OwnsWindow(const X11Host& host) { return host.ownWindow; }
-bool UnderXScreenSaver(const X11Host& host) { return host.underXScreenSaver; }
-bool UsesSharedMemory(const X11Host& host) { return host.shm; }
-int WindowWidth(const X11Host& host) { return host.width; }
-int WindowHeight(const X11Host& host) { return host.height; }
-int WindowLeft(const X11Host& host) { return host.left; }
-int WindowTop(const X11Host& host) { return host.top; }
-const Picture& ScreenPicture(const X11Host& host) { return host.picture; }
-bool PictureIsWindowSized(const X11Host& host) { return host.pictureIsWindowSized; }
-
 void PointerPosition(X11Host& host, int& x, int& y) {
     Window root = 0, child = 0;
     int wx = 0, wy = 0;
@@ -376,26 +378,28 @@ void PointerPosition(X11Host& host, int& x, int& y) {
     XQueryPointer(host.display, host.rootWindow, &root, &child, &x, &y, &wx, &wy, &mask);
 }
 
-PixelFormat ImageFormat(const X11Host& host) {
-    PixelFormat format;
-    format.redMask = static_cast<std::uint32_t>(host.visual->red_mask);
-    format.greenMask = static_cast<std::uint32_t>(host.visual->green_mask);
-    format.blueMask = static_cast<std::uint32_t>(host.visual->blue_mask);
-    return format;
-}
-
-PixelBuffer CreateImage(X11Host& host) {
+OutputView Output(X11Host& host) {
     DestroyImage(host);
     if (!(host.shmAvailable && CreateSharedImage(host)) && !CreatePlainImage(host)) {
         std::fprintf(stderr, "vermix: cannot make a %dx%d image of 32-bit pixels\n", host.width, host.height);
         std::exit(1);
     }
-    PixelBuffer buffer;
-    buffer.pixels = reinterpret_cast<std::uint32_t*>(host.image->data);
-    buffer.stride = host.image->bytes_per_line / 4;
-    buffer.width = host.width;
-    buffer.height = host.height;
-    return buffer;
+    OutputView view;
+    view.width = host.width;
+    view.height = host.height;
+    view.left = host.left;
+    view.top = host.top;
+    view.picture = &host.picture;
+    // A picture fitted to the window starts at its corner; the root
+    // window's picture, at the window's place on the screen.
+    view.pictureX = host.pictureIsWindowSized ? 0 : host.left;
+    view.pictureY = host.pictureIsWindowSized ? 0 : host.top;
+    view.image.pixels = reinterpret_cast<std::uint32_t*>(host.image->data);
+    view.image.stride = host.image->bytes_per_line / 4;
+    view.image.width = host.width;
+    view.image.height = host.height;
+    view.format = ImageFormat(host);
+    return view;
 }
 
 void Present(X11Host& host, const std::vector<Rect>& rects) {
@@ -420,9 +424,11 @@ void Present(X11Host& host, const std::vector<Rect>& rects) {
         XFlush(host.display);
 }
 
-void PresentAll(X11Host& host) { Present(host, {Rect{0, 0, host.width, host.height}}); }
-
 HostEvent WaitEvent(X11Host& host, long long timeoutMicroseconds) {
+    if (!host.announced) {
+        host.announced = true;
+        return {HostEventKind::OutputReady};
+    }
     Display* display = host.display;
     if (XPending(display) == 0) {
         if (timeoutMicroseconds == 0) return {};
@@ -440,12 +446,12 @@ HostEvent WaitEvent(X11Host& host, long long timeoutMicroseconds) {
         if (event.xconfigure.width != host.width || event.xconfigure.height != host.height) {
             host.width = event.xconfigure.width;
             host.height = event.xconfigure.height;
-            result = {HostEventKind::Resized, 0, 0, host.width, host.height};
+            result.kind = HostEventKind::OutputReady;
         }
         break;
     case Expose:
         if (event.xexpose.window != host.window) break;
-        result = {HostEventKind::Exposed, event.xexpose.x, event.xexpose.y, event.xexpose.width,
+        result = {HostEventKind::Exposed, 0, event.xexpose.x, event.xexpose.y, true, event.xexpose.width,
                   event.xexpose.height};
         break;
     case MapNotify:
@@ -463,11 +469,11 @@ HostEvent WaitEvent(X11Host& host, long long timeoutMicroseconds) {
         break;
     case MotionNotify:
         if (host.ownWindow)
-            result = {HostEventKind::PointerMoved, event.xmotion.x_root, event.xmotion.y_root, 0, 0};
+            result = {HostEventKind::PointerMoved, 0, event.xmotion.x_root, event.xmotion.y_root};
         break;
     case KeyPress:
     case ButtonPress:
-        if (host.ownWindow) result.kind = HostEventKind::KeyOrButton;
+        if (host.ownWindow) result.kind = HostEventKind::Input;
         break;
     default:
         break;

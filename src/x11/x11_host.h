@@ -5,19 +5,24 @@
 // given areas of that image on the window, and turns X events into the few
 // events vermix acts on. It knows nothing of the animation.
 //
-// Contract:
+// Contract (for the run loop it is a display host with one output, id 0,
+// its window; see display_host.h):
 // - OpenHost connects, picks the target (in this order: the window id given,
 //   $XSCREENSAVER_WINDOW, the root window with `root`, else a window of its
 //   own, full screen or of the given geometry), captures the screen picture
 //   (before its own window is mapped) and shows its own window. It fails only
 //   with a message: no display, no such window, or a visual that is not true
 //   colour at 32 bits per pixel.
-// - CreateImage (re)creates the image at the window's current size; the
-//   pixels stay valid until the next CreateImage or CloseHost.
-// - Present sends the given areas of the image and returns once the server
-//   has them; PresentAll sends the whole image (first paint, resize).
+// - The first WaitEvent reports the window ready; a change of its size
+//   reports it ready again. Output (re)creates the image at the window's
+//   current size and describes it; the pixels stay valid until the next
+//   Output or CloseHost.
+// - Present sends the given areas of the image (clipped to it) and returns
+//   once the server has them.
 // - WaitEvent waits at most `timeoutMicroseconds` (negative: for ever) and
-//   returns the next event of interest, or None.
+//   returns the next event of interest, or None. Only its own window
+//   reports input and pointer moves: under XScreenSaver the daemon watches
+//   input, and on the root or a given window input belongs to others.
 // - When the connection to the server is lost, whatever call notices it
 //   prints one line on stderr and ends the process with exit code 1.
 #pragma once
@@ -27,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "background.h"
 #include "core/pixel_format.h"
+#include "display_host.h"
 
 namespace vermix::x11 {
 
@@ -42,19 +47,9 @@ struct HostConfig {
     bool capture = true;                    // false: no screen picture (-black)
 };
 
-enum class HostEventKind {
-    None,
-    Resized,      // the window's size changed: width, height
-    Exposed,      // an area must be painted again: x, y, width, height
-    PointerMoved, // pointer motion over its own window: x, y in root coordinates
-    KeyOrButton,  // a key or a button pressed in its own window
-    Closed,       // the window went away or its own window was closed
-};
-
-struct HostEvent {
-    HostEventKind kind = HostEventKind::None;
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using linux_saver::HostEvent;
+using linux_saver::HostEventKind;
+using linux_saver::OutputView;
 
 struct X11Host;
 struct X11HostDeleter {
@@ -64,32 +59,15 @@ using HostPtr = std::unique_ptr<X11Host, X11HostDeleter>;
 
 HostPtr OpenHost(const HostConfig& config, std::string& error);
 
-// True when vermix made its own window: only then does input end it.
-bool OwnsWindow(const X11Host& host);
-// True when drawing into the window that XScreenSaver handed over.
-bool UnderXScreenSaver(const X11Host& host);
-bool UsesSharedMemory(const X11Host& host);
-
-int WindowWidth(const X11Host& host);
-int WindowHeight(const X11Host& host);
-// The window's top-left corner in root coordinates, where it was at start.
-int WindowLeft(const X11Host& host);
-int WindowTop(const X11Host& host);
-
-// What the screen showed when vermix started (empty when it could not be
-// had): under XScreenSaver the picture it hands its hacks, already fitted to
-// the window (placed at the window's corner); otherwise the root window.
-const Picture& ScreenPicture(const X11Host& host);
-// True when ScreenPicture covers just the window rather than the root.
-bool PictureIsWindowSized(const X11Host& host);
+// The window, as output 0: its size, its place on the root window, the
+// screen picture and where the window lies on it, and a new image of the
+// window's size in the display's pixel format.
+OutputView Output(X11Host& host);
 
 // The pointer's position in root coordinates.
 void PointerPosition(X11Host& host, int& x, int& y);
 
-PixelFormat ImageFormat(const X11Host& host);
-PixelBuffer CreateImage(X11Host& host);
 void Present(X11Host& host, const std::vector<Rect>& rects);
-void PresentAll(X11Host& host);
 
 HostEvent WaitEvent(X11Host& host, long long timeoutMicroseconds);
 

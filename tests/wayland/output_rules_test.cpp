@@ -8,21 +8,6 @@
 namespace vermix::wayland {
 namespace {
 
-TEST(SeedingOrder, LeftmostFirstThenTopmostAndTiesKeepTheirOrder) {
-    struct Case {
-        std::vector<OutputPlace> places;
-        std::vector<std::size_t> order;
-    };
-    const Case cases[] = {
-        {{}, {}},
-        {{{0, 0}}, {0}},
-        {{{1024, 0}, {0, 0}}, {1, 0}},            // reported right one first
-        {{{0, 600}, {0, 0}, {-800, 300}}, {2, 1, 0}},  // left of the origin comes first
-        {{{0, 0}, {0, 0}}, {0, 1}},               // mirrored outputs: as reported
-    };
-    for (const Case& c : cases) EXPECT_EQ(SeedingOrder(c.places), c.order);
-}
-
 TEST(DamageBands, OneBoxPerBandHoldingEveryAreaThatStartsInIt) {
     const std::vector<Rect> areas = {
         {40, 3, 5, 5}, {2, 10, 4, 4}, {100, 20, 8, 30},  // band 0; the last reaches into band 1

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 struct EmbeddedSound {
     const unsigned char* data;
@@ -14,4 +14,4 @@ struct EmbeddedSound {
 extern const EmbeddedSound kEmbeddedSounds[];
 extern const int kEmbeddedSoundCount;
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -3,7 +3,7 @@
 
 #include "options.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 TEST(WaylandOptions, TakesTheSharedOptionsAndRefusesTheX11Ones) {
@@ -44,4 +44,4 @@ TEST(WaylandOptions, UsageListsExactlyTheOptionsTaken) {
 }
 
 }  // namespace
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

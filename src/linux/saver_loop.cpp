@@ -2,27 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <utility>
 
 #include "background.h"
-#include "output_rules.h"
 #include "saver/monitor_layout.h"
 
-namespace vermix::wayland {
+namespace vermix::linux_saver {
 namespace {
 
-using x11::SteadyClock;
-
-// A present is a copy into shared memory and a damage request per area, with
-// no system call of its own: many small areas cost less than the few wide
-// bands a window system call per area would want.
-constexpr int kPresentAreas = 4096;
-
-// Waits up to this long may leave what the compositor sends until their
-// end; a longer tick (a large -delay) would leave a key press unanswered.
+// Waits up to this long may leave what the display sends until their end;
+// a longer tick (a large -delay) would leave a key press unanswered.
 constexpr long long kMostHeldMicroseconds = 100'000;
 
 bool Drawing(const SaverRun& run, const Colony& c) {
-    return c.poweredOn && (!run.options.ticks || c.ticksDone < *run.options.ticks);
+    return !run.poweredOff.contains(c.output) && (!run.options.ticks || c.ticksDone < *run.options.ticks);
 }
 
 // Only the first colony's sounds are played: the sound is one for the whole
@@ -47,24 +41,29 @@ void Forget(SaverRun& run, int output) {
 }
 
 // Sets up (again) the colony of an output that is ready: the field at the
-// output's size over its picture, the colony seeded for its place in the
-// order, and the first paint.
+// output's size over its picture, in the host's image when it keeps one,
+// the colony seeded for its place in the order, and the first paint.
 void StartColony(SaverRun& run, int output) {
+    // The old colony goes first: a host may replace the image it draws into.
+    Forget(run, output);
     const OutputView view = run.host->Output(output);
     if (view.width <= 0 || view.height <= 0) return;
-    Forget(run, output);
     if (!run.order.contains(output)) run.order[output] = run.nextOrder++;
 
     auto c = std::make_unique<Colony>();
     c->output = output;
     c->order = run.order[output];
-    const x11::Picture none;
-    std::vector<Colour> background = x11::FieldBackground(view.picture ? *view.picture : none, view.width,
-                                                          view.height, 0, 0, run.options.black);
-    c->surface = std::make_unique<ChangeTrackingSurface>(view.width, view.height, std::move(background));
-    c->log = std::make_unique<WriteLog>(*c->surface);
+    const Picture none;
+    std::vector<Colour> background = FieldBackground(view.picture ? *view.picture : none, view.width, view.height,
+                                                     view.pictureX, view.pictureY, run.options.black);
+    if (view.image.pixels)
+        c->surface = std::make_unique<ChangeTrackingSurface>(view.image, view.format, std::move(background));
+    else
+        c->surface = std::make_unique<ChangeTrackingSurface>(view.width, view.height, std::move(background));
+    if (run.host->Needs().writtenPixels) c->log = std::make_unique<WriteLog>(*c->surface);
     const SaverSettings settings = SettingsFromFlags(!run.options.black, run.options.turbo, run.options.sound);
-    FixedClock clock(MonitorSeed(run.reading, c->order));
+    FixedClock seed(MonitorSeed(run.reading, c->order));
+    Clock& clock = run.clock && c->order == 0 ? *run.clock : seed;
     const int firstSound = StartAnimation(c->animation, view.width, view.height, settings, clock);
     run.colonies.push_back(std::move(c));
     Colony& colony = *run.colonies.back();
@@ -72,6 +71,11 @@ void StartColony(SaverRun& run, int output) {
 
     colony.surface->ShowBackground();
     run.host->Present(output, colony.surface->Image(), {Rect{0, 0, view.width, view.height}}, nullptr);
+
+    if (run.previewPace && colony.order == 0) {
+        run.delayMicroseconds = TickDelayMicroseconds(run.options, view.width);
+        run.nextTick = SteadyClock::now() + std::chrono::microseconds(run.delayMicroseconds);
+    }
 }
 
 }  // namespace
@@ -90,6 +94,16 @@ void WriteLog::WritePixel(int x, int y, Colour colour) {
     written_.push_back(at);
 }
 
+std::vector<std::size_t> SeedingOrder(const std::vector<OutputPlace>& places) {
+    std::vector<std::size_t> order(places.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (places[a].x != places[b].x) return places[a].x < places[b].x;
+        return places[a].y < places[b].y;
+    });
+    return order;
+}
+
 void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs) {
     std::vector<OutputPlace> places;
     for (const OutputView& o : outputs) places.push_back({o.left, o.top});
@@ -102,12 +116,14 @@ bool AnyDrawing(const SaverRun& run) {
 }
 
 void Tick(SaverRun& run) {
+    const int mostAreas = run.host->Needs().mostAreas;
     for (auto& c : run.colonies) {
         if (!Drawing(run, *c)) continue;
-        const int sound = TickAnimation(c->animation, *c->log);
+        const int sound = c->log ? TickAnimation(c->animation, *c->log) : TickAnimation(c->animation, *c->surface);
         if (sound && run.sound && PlaysSound(run, *c)) PlayLooping(*run.sound, sound);
-        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(kPresentAreas), &c->log->Written());
-        c->log->Clear();
+        run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(mostAreas),
+                          c->log ? &c->log->Written() : nullptr);
+        if (c->log) c->log->Clear();
         ++c->ticksDone;
     }
     if (run.options.fps) {
@@ -115,7 +131,7 @@ void Tick(SaverRun& run) {
         const auto now = SteadyClock::now();
         const double seconds = std::chrono::duration<double>(now - run.fpsSince).count();
         if (seconds >= 1.0) {
-            std::fprintf(stderr, "vermix-wayland: %.1f frames per second\n",
+            std::fprintf(stderr, "%s: %.1f frames per second\n", run.program.c_str(),
                          static_cast<double>(run.fpsTicks) / seconds);
             run.fpsSince = now;
             run.fpsTicks = 0;
@@ -125,50 +141,79 @@ void Tick(SaverRun& run) {
 
 bool Handle(SaverRun& run, const HostEvent& event) {
     switch (event.kind) {
-        case HostEventKind::OutputReady: StartColony(run, event.output); return true;
-        case HostEventKind::OutputGone: Forget(run, event.output); return true;
+        case HostEventKind::OutputReady: run.ready.insert(event.output); return true;
+        case HostEventKind::OutputGone:
+            run.ready.erase(event.output);
+            run.poweredOff.erase(event.output);
+            Forget(run, event.output);
+            return true;
         case HostEventKind::PowerChanged:
-            // A colony whose output is off waits where it was.
-            if (Colony* c = Find(run, event.output)) c->poweredOn = event.on;
+            // A colony whose output is off waits where it was; one that
+            // starts while its output is off waits too.
+            if (event.on)
+                run.poweredOff.erase(event.output);
+            else
+                run.poweredOff.insert(event.output);
+            return true;
+        case HostEventKind::Exposed:
+            if (Colony* c = Find(run, event.output))
+                run.host->Present(c->output, c->surface->Image(), {Rect{event.x, event.y, event.width, event.height}},
+                                  nullptr);
             return true;
         case HostEventKind::PointerMoved:
             // Where the pointer first shows itself over a cover is where it
-            // was when the saver started.
+            // was when the saver started, unless the host could tell.
             if (!run.pointerSeen) {
                 run.pointerSeen = true;
                 ResetMouseTracker(run.mouse, event.x, event.y);
                 return true;
             }
             return !PointerMoveAsksClose(run.mouse, event.x, event.y);
-        case HostEventKind::Input: return false;
+        case HostEventKind::Input:
+        case HostEventKind::Closed: return false;
         case HostEventKind::None: return true;
     }
     return true;
 }
 
+void StartReady(SaverRun& run) {
+    const std::set<int> ready = std::exchange(run.ready, {});
+    for (const int output : ready) StartColony(run, output);
+}
+
 int Run(SaverRun& run) {
-    const auto period = std::chrono::microseconds(run.delayMicroseconds);
+    if (int x = 0, y = 0; run.host->PointerAtStart(x, y)) {
+        run.pointerSeen = true;
+        ResetMouseTracker(run.mouse, x, y);
+    }
     run.fpsSince = SteadyClock::now();
-    run.nextTick = SteadyClock::now() + period;
+    run.nextTick = SteadyClock::now() + std::chrono::microseconds(run.delayMicroseconds);
     for (;;) {
         long long timeout = -1;
-        if (AnyDrawing(run)) {
+        if (!run.ready.empty()) {
+            timeout = 0;  // read the rest of a burst, then start over once
+        } else if (AnyDrawing(run)) {
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(run.nextTick - SteadyClock::now());
             timeout = std::max<long long>(0, left.count());
         }
-        // While drawing, input and the compositor's news are read once a
-        // tick: nothing they bring needs an answer sooner than the next tick.
+        // While drawing, input and the display's news are read once a tick:
+        // nothing they bring needs an answer sooner than the next tick.
         const HostEvent event = run.host->WaitEvent(timeout, timeout > 0 && timeout <= kMostHeldMicroseconds);
         if (event.kind != HostEventKind::None) {
             if (!Handle(run, event)) return 0;
             continue;
         }
+        if (!run.ready.empty()) {
+            StartReady(run);
+            continue;
+        }
         const auto now = SteadyClock::now();
+        const auto period = std::chrono::microseconds(run.delayMicroseconds);
         if (!AnyDrawing(run)) {
             run.nextTick = now + period;
         } else if (now >= run.nextTick) {
             Tick(run);
-            run.nextTick = x11::NextTickDue(run.nextTick, period, SteadyClock::now());
+            run.nextTick = NextTickDue(run.nextTick, period, SteadyClock::now());
         }
     }
 }
@@ -178,4 +223,4 @@ void EndRun(SaverRun& run) {
     run.colonies.clear();
 }
 
-}  // namespace vermix::wayland
+}  // namespace vermix::linux_saver

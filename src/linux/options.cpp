@@ -11,7 +11,7 @@
 #include "cli/option_table.h"
 #include "cli/printable_text.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 // An argument in a message, in double quotes, on one line.
@@ -269,4 +269,4 @@ int TickDelayMicroseconds(const Options& options, int fieldWidth) {
     return TickMilliseconds(IsPreviewWidth(fieldWidth)) * 1000;
 }
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

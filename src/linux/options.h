@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 struct Geometry {
     int width = 1024;
@@ -80,4 +80,4 @@ constexpr bool IsPreviewWidth(int fieldWidth) { return fieldWidth < kPreviewWidt
 // the saver's period for a preview or a full field.
 int TickDelayMicroseconds(const Options& options, int fieldWidth);
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

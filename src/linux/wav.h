@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 // The format as the file states it, and the sample bytes of its data chunk.
 struct WavSound {
@@ -32,4 +32,4 @@ std::size_t FrameBytes(const WavSound& sound);
 // frames, at least one frame.
 std::size_t TenthOfASecond(const WavSound& sound);
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

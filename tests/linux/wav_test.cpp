@@ -10,7 +10,7 @@
 #include "core/animation.h"
 #include "embedded_sounds.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 void Put32(std::string& s, std::uint32_t v) {
@@ -130,4 +130,4 @@ TEST(EmbeddedSounds, AreTheThreeLoopingSounds) {
 }
 
 }  // namespace
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

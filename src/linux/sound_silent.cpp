@@ -2,7 +2,7 @@
 // open, so -sound runs silently after saying why once.
 #include "sound.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 struct SoundPlayer {};
 
@@ -15,4 +15,4 @@ SoundPlayerPtr OpenSoundPlayer(std::string& error) {
 
 void PlayLooping(SoundPlayer&, int) {}
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

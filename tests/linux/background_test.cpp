@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 // A screen whose every pixel tells where it is: red x, green y.
@@ -64,4 +64,4 @@ TEST(FieldBackground, BlackWhenAskedOrWithoutAPicture) {
 }
 
 }  // namespace
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -7,7 +7,7 @@
 
 #include "core/colour.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 // A picture as colour values, row after row.
 struct Picture {
@@ -30,4 +30,4 @@ struct Picture {
 std::vector<Colour> FieldBackground(const Picture& screen, int fieldWidth, int fieldHeight, int left, int top,
                                     bool black);
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -57,4 +57,4 @@ std::size_t TenthOfASecond(const WavSound& sound) {
     return (frames > 0 ? frames : 1) * FrameBytes(sound);
 }
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -2,7 +2,7 @@
 
 #include "options.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 std::vector<Colour> FieldBackground(const Picture& screen, int fieldWidth, int fieldHeight, int left, int top,
                                     bool black) {
@@ -29,4 +29,4 @@ std::vector<Colour> FieldBackground(const Picture& screen, int fieldWidth, int f
     return field;
 }
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -17,4 +17,4 @@ inline SteadyClock::time_point NextTickDue(SteadyClock::time_point due, std::chr
     return std::max(due + period, now);
 }
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

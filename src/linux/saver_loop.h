@@ -1,40 +1,27 @@
-// The run of vermix-wayland apart from the compositor: a colony per output,
-// seeded by the output's place, stepped on the clock's ticks while its
-// output is powered on, and ended by input. It reaches the display only
-// through DisplayHost, so every rule here is tested with a host of the
-// test's own.
+// The run of vermix and vermix-wayland apart from any window system: a
+// colony per output, seeded by the output's place, started over when its
+// output is ready again, stepped on the clock's ticks while its output is
+// powered on, and ended by input. It reaches the display only through
+// DisplayHost, so every rule here is tested with a host of the test's own.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/animation.h"
 #include "core/change_surface.h"
+#include "display_host.h"
 #include "options.h"
 #include "saver/mouse_rule.h"
 #include "sound.h"
 #include "tick_pacing.h"
-#include "wayland_host.h"
 
-namespace vermix::wayland {
-
-// What the run needs of a display (the Wayland host, or a test's).
-struct DisplayHost {
-    virtual ~DisplayHost() = default;
-    // The next event, waiting at most the time given (negative: for ever).
-    // `hold`: what comes meanwhile may wait until the time is up.
-    virtual HostEvent WaitEvent(long long timeoutMicroseconds, bool hold) = 0;
-    // An output that is ready: its size, place and picture.
-    virtual OutputView Output(int id) = 0;
-    // Shows an image of the output's size that changed in the given areas:
-    // at the pixels `written` lists (offsets y * stride + x, all inside the
-    // areas), or everywhere when it is null.
-    virtual void Present(int id, const PixelBuffer& image, const std::vector<Rect>& areas,
-                         const std::vector<std::uint32_t>* written) = 0;
-};
+namespace vermix::linux_saver {
 
 // The surface a colony draws through: its change-tracking surface, with a
 // note of every pixel written. A tick writes a few thousand pixels spread
@@ -60,33 +47,55 @@ struct Colony {
     std::size_t order = 0;  // place in seeding order: 0 takes the clock reading itself
     Animation animation;
     std::unique_ptr<ChangeTrackingSurface> surface;
-    std::unique_ptr<WriteLog> log;  // over `surface`
-    long long ticksDone = 0;
-    bool poweredOn = true;
+    std::unique_ptr<WriteLog> log;  // over `surface`, when the host wants the pixels written
+    long long ticksDone = 0;        // since the colony last started
 };
 
 struct SaverRun {
-    x11::Options options;
+    Options options;
+    std::string program;                // names the -fps lines
     DisplayHost* host = nullptr;
-    x11::SoundPlayer* sound = nullptr;  // null: silent
+    SoundPlayer* sound = nullptr;       // null: silent
     std::uint32_t reading = 0;          // the one clock reading every seed comes from
+    // Set: the first output's colony reads this clock afresh each time it
+    // starts, as a single window does; the others still go by `reading`.
+    Clock* clock = nullptr;
+    // A field narrower than the preview limit sets the pace (one window
+    // that may be XScreenSaver's preview); else every tick takes the delay.
+    bool previewPace = false;
     std::map<int, std::size_t> order;   // output id -> seeding order
     std::size_t nextOrder = 0;
     std::vector<std::unique_ptr<Colony>> colonies;
+    std::set<int> ready;                // outputs to start (again) once the queue is read
+    std::set<int> poweredOff;
     MouseTracker mouse;
     bool pointerSeen = false;
-    int delayMicroseconds = kTickMilliseconds * 1000;
-    x11::SteadyClock::time_point nextTick;
-    x11::SteadyClock::time_point fpsSince;
+    int delayMicroseconds = kTickMilliseconds * 1000;  // the tick period (see previewPace)
+    SteadyClock::time_point nextTick;
+    SteadyClock::time_point fpsSince;
     long long fpsTicks = 0;
 };
+
+// An output's top-left corner in the layout.
+struct OutputPlace {
+    std::int32_t x = 0, y = 0;
+};
+
+// The outputs' indices in seeding order: leftmost first, then topmost;
+// outputs at the same place keep the order they were reported in.
+std::vector<std::size_t> SeedingOrder(const std::vector<OutputPlace>& places);
 
 // The outputs there at start take their seeds in seeding order (leftmost
 // first); one that comes later takes the next.
 void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs);
 
-// Acts on one event; false when it ends the run.
+// Acts on one event; false when it ends the run. An output reported ready
+// waits for StartReady.
 bool Handle(SaverRun& run, const HostEvent& event);
+
+// Starts (again) the colony of every output reported ready since the last
+// call, each once, at its size now.
+void StartReady(SaverRun& run);
 
 // One tick of every colony whose output is on and that has ticks left.
 void Tick(SaverRun& run);
@@ -94,10 +103,11 @@ void Tick(SaverRun& run);
 // True while some colony has ticks to run.
 bool AnyDrawing(const SaverRun& run);
 
-// Waits for events and ticks until input ends the run; returns the exit code.
+// Waits for events and ticks until input ends the run; returns the exit
+// code. The pointer's place at the start is asked of the host first.
 int Run(SaverRun& run);
 
 // Frees every colony.
 void EndRun(SaverRun& run);
 
-}  // namespace vermix::wayland
+}  // namespace vermix::linux_saver

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 struct OptionCase {
@@ -106,4 +106,4 @@ TEST(Options, DelayDefaultsByWindowWidth) {
 }
 
 }  // namespace
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 // A 100 x 80 image; areas on it, across its edges and off it.
@@ -41,4 +41,4 @@ TEST(ClipToImage, NothingLiesOnAnImageNotMadeYet) {
 }
 
 }  // namespace
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

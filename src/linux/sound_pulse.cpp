@@ -12,7 +12,7 @@
 #include "sound.h"
 #include "wav.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 static_assert(static_cast<unsigned>(kMaxChannels) == PA_CHANNELS_MAX &&
                   static_cast<unsigned>(kMaxSampleRate) == PA_RATE_MAX,
@@ -125,4 +125,4 @@ void PlayLooping(SoundPlayer& player, int soundNumber) {
     player.changed.notify_all();
 }
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 namespace {
 
 using std::chrono::microseconds;
@@ -54,4 +54,4 @@ TEST(NextTickDue, NoBurstAfterAStall) {
 }
 
 }  // namespace
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -11,7 +11,7 @@
 
 #include "core/pixel_format.h"
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 // The part of `area` on a width x height image; nothing when none of it is.
 inline std::optional<Rect> ClipToImage(const Rect& area, int width, int height) {
@@ -25,4 +25,4 @@ inline std::optional<Rect> ClipToImage(const Rect& area, int width, int height) 
                 static_cast<int>(bottom - top)};
 }
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

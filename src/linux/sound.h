@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace vermix::x11 {
+namespace vermix::linux_saver {
 
 struct SoundPlayer;
 struct SoundPlayerDeleter {
@@ -26,4 +26,4 @@ SoundPlayerPtr OpenSoundPlayer(std::string& error);
 // the next call; what was playing stops at once. Returns without waiting.
 void PlayLooping(SoundPlayer& player, int soundNumber);
 
-}  // namespace vermix::x11
+}  // namespace vermix::linux_saver

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string which = argv[1];
-    const auto program = which == "wayland" ? vermix::x11::Program::Wayland : vermix::x11::Program::X11;
+    const auto program = which == "wayland" ? vermix::linux_saver::Program::Wayland : vermix::linux_saver::Program::X11;
     std::ifstream in(argv[2]);
     if (!in) {
         std::fprintf(stderr, "vermix_option_manual: cannot read %s\n", argv[2]);
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     bool replaced = false;
     for (std::string line; std::getline(in, line);) {
         if (line == ".\\\" OPTIONS") {
-            page << vermix::x11::ManualOptions(program);
+            page << vermix::linux_saver::ManualOptions(program);
             replaced = true;
         } else {
             page << line << '\n';

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "core/animation.h"
@@ -41,10 +42,10 @@ constexpr OptionRow kOptions[] = {
      "The three looping sounds, through PulseAudio (or PipeWire's PulseAudio\n"
      "server); silent, with one message, when there is no sound server or the\n"
      "program was built without PulseAudio."},
-    {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default 40000; 70000 under 320 pixels wide)"}, kX11,
-     "Time per tick: 40000 by default, 70000 in windows under 320 pixels wide."},
-    {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default 40000)"}, kWayland,
-     "Time per tick: 40000 by default."},
+    {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default {tick}; {preview-tick} under {preview-width} pixels wide)"},
+     kX11, "Time per tick: {tick} by default, {preview-tick} in windows under {preview-width} pixels wide."},
+    {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default {tick})"}, kWayland,
+     "Time per tick: {tick} by default."},
     {{"seed", Opt::Seed, "MS", "start from this seed (default: UTC milliseconds of the day)"}, kBoth,
      "A reproducible run: the millisecond of the UTC day, 0 to 86399999.\n"
      "For the same seed, size, picture and number of ticks the picture is\n"
@@ -220,7 +221,9 @@ std::vector<OptionHelp> OptionHelpLines(Program program) {
     std::vector<OptionHelp> lines;
     for (const OptionRow& row : kOptions) {
         if (!(row.programs & ProgramBit(program)) || row.entry.help == nullptr) continue;
-        lines.push_back({cli::Synopsis(row.entry, "-"), row.entry.help});
+        std::string help = row.entry.help;
+        FillFigures(help);
+        lines.push_back({cli::Synopsis(row.entry, "-"), help});
     }
     return lines;
 }
@@ -247,6 +250,7 @@ std::string ManualOptions(Program program) {
             roff += RoffDashes(sentence) + ".\n";
         }
     }
+    FillFigures(roff);
     return roff;
 }
 
@@ -262,6 +266,34 @@ std::string UsageText(const std::string& programName, Program program) {
 int TickDelayMicroseconds(const Options& options, int fieldWidth) {
     if (options.delayMicroseconds) return *options.delayMicroseconds;
     return TickMilliseconds(IsPreviewWidth(fieldWidth)) * 1000;
+}
+
+bool FillFigures(std::string& text) {
+    struct Figure {
+        std::string_view name;
+        int value;
+    };
+    constexpr Figure kFigures[] = {
+        {"{tick}", TickMilliseconds(false) * 1000},
+        {"{preview-tick}", TickMilliseconds(true) * 1000},
+        {"{preview-width}", kPreviewWidthLimit},
+    };
+    bool allKnown = true;
+    for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
+        const std::size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 1);
+        if (end == std::string::npos || text[end] != '}' || end == at + 1) continue;  // not a figure's name
+        const std::string_view name = std::string_view(text).substr(at, end + 1 - at);
+        const auto figure = std::find_if(std::begin(kFigures), std::end(kFigures),
+                                         [&](const Figure& f) { return f.name == name; });
+        if (figure == std::end(kFigures)) {
+            allKnown = false;
+            continue;
+        }
+        const std::string value = std::to_string(figure->value);
+        text.replace(at, name.size(), value);
+        at += value.size() - 1;
+    }
+    return allKnown;
 }
 
 }  // namespace vermix::linux_saver

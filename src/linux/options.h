@@ -80,4 +80,12 @@ constexpr bool IsPreviewWidth(int fieldWidth) { return fieldWidth < kPreviewWidt
 // the saver's period for a preview or a full field.
 int TickDelayMicroseconds(const Options& options, int fieldWidth);
 
+// Writes the figures of the rules above into a text meant for people (the
+// usage, the manual pages, XScreenSaver's settings file), so that none is
+// typed twice: {tick} and {preview-tick} become the tick periods in
+// microseconds, {preview-width} the width under which a window is taken
+// for a preview. False when the text names a figure not known here; that
+// one is left as it is.
+bool FillFigures(std::string& text);
+
 }  // namespace vermix::linux_saver

@@ -1,7 +1,8 @@
 // Writes a page for people from its template, so that the page and the
 // programs cannot tell different stories: the line ".\" OPTIONS" becomes the
-// options the program takes, from the one option table, and the figures of
-// the tick rules ({tick} ...) are written in from the code's constants.
+// options the program takes, from the one option table, the line
+// ".\" SYNOPSIS" the same options as a synopsis, and the figures of the
+// tick rules ({tick} ...) are written in from the code's constants.
 // Used at build time for the manual pages and XScreenSaver's settings file.
 //   vermix_make_page x11|wayland TEMPLATE OUTPUT
 #include <cstdio>
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
         if (line == ".\\\" OPTIONS") {
             page += vermix::linux_saver::ManualOptions(program);
             listed = true;
+        } else if (line == ".\\\" SYNOPSIS") {
+            page += vermix::linux_saver::ManualSynopsis(program);
         } else {
             page += line + '\n';
         }

@@ -56,10 +56,11 @@ constexpr OptionRow kOptions[] = {
      "Print frames per second on standard error."},
     {{"window-id", Opt::WindowId, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)"}, kX11, nullptr},
     {{"root", Opt::Root, nullptr, "draw on the root window"}, kX11, nullptr},
-    {{"geometry", Opt::Geometry, "WxH[+X+Y]", "size of its own window (default 1024x768)"}, kX11, nullptr},
+    {{"geometry", Opt::Geometry, "WxH[+X+Y]", "size and place of its own window (default 1024x768)"}, kX11,
+     nullptr},
     {{"fullscreen", Opt::Fullscreen, nullptr, "its own window covers the screen"}, kX11, nullptr},
     {{"display", Opt::Display, "NAME", "the X display to use"}, kX11, nullptr},
-    {{"version", Opt::Version, nullptr, "print the version"}, kBoth, nullptr},
+    {{"version", Opt::Version, nullptr, "print the version"}, kBoth, "Print the version and exit."},
     {{"help", Opt::Help, nullptr, nullptr}, kBoth, "Print the usage and exit."},
     {{"h", Opt::Help, nullptr, nullptr}, kBoth, nullptr},
 };
@@ -251,6 +252,22 @@ std::string ManualOptions(Program program) {
         }
     }
     FillFigures(roff);
+    return roff;
+}
+
+std::string ManualSynopsis(Program program) {
+    std::string roff;
+    for (const OptionRow& row : kOptions) {
+        if (!(row.programs & ProgramBit(program)) || row.entry.help == nullptr) continue;
+        if (row.entry.id == Opt::Help || row.entry.id == Opt::Version) continue;
+        roff += ".RB [ \\-";
+        roff += RoffDashes(row.entry.name);
+        if (row.entry.valueName) {
+            roff += "\n.IR ";
+            roff += row.entry.valueName;
+        }
+        roff += " ]\n";
+    }
     return roff;
 }
 

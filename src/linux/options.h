@@ -64,6 +64,10 @@ std::vector<OptionHelp> OptionHelpLines(Program program);
 // longer text a manual page gives some of them.
 std::string ManualOptions(Program program);
 
+// The options of a run (not -help and -version) as a manual page's
+// synopsis: one bracketed roff item each.
+std::string ManualSynopsis(Program program);
+
 // A window id as XScreenSaver hands it over: "0x" hex or decimal.
 std::optional<unsigned long> ParseWindowId(const std::string& text);
 

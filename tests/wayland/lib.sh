@@ -113,6 +113,53 @@ start_sway() {
     fail "sway did not start"
 }
 
+# start_relay: a relay (wayland_relay.py) on a socket of its own,
+# WL_RELAY_DISPLAY, between a program started on it and sway, which adds
+# the events relay_say asks for.
+start_relay() {
+    mkfifo "$WL_TMP/relay.commands"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/wayland_relay.py" --listen "$XDG_RUNTIME_DIR/relay-0" \
+        --upstream "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" --commands "$WL_TMP/relay.commands" >"$WL_TMP/relay.log" 2>&1 &
+    WL_PIDS+=($!)
+    local i
+    for i in $(seq 50); do
+        grep -q '^listening' "$WL_TMP/relay.log" && { WL_RELAY_DISPLAY=relay-0; return 0; }
+        sleep 0.1
+    done
+    fail "the relay did not start: $(cat "$WL_TMP/relay.log")"
+}
+
+# relay_say COMMAND: the relay adds the events of COMMAND (off NAME, on
+# NAME, touch NAME); false, with its answer on stderr, when it cannot.
+relay_say() {
+    local seen i answer
+    seen=$(wc -l <"$WL_TMP/relay.log")
+    echo "$1" >"$WL_TMP/relay.commands"
+    for i in $(seq 50); do
+        answer=$(tail -n +$((seen + 1)) "$WL_TMP/relay.log" | grep -m1 -e "^done $1\$" -e "^failed $1:" || true)
+        case $answer in
+            done*) return 0 ;;
+            failed*) echo "$answer" >&2; return 1 ;;
+        esac
+        sleep 0.1
+    done
+    echo "the relay did not answer '$1'" >&2
+    return 1
+}
+
+# render_picture RENDER BEFORE SEED TICKS [OPTIONS...]: vermix-render's
+# picture, with -turbo, for an output of BEFORE's size whose picture was
+# BEFORE (OPTIONS: more of vermix-render's, or --black for none); prints
+# its file's name.
+render_picture() {
+    local render=$1 before=$2 seed=$3 ticks=$4 background=(--background "$2")
+    shift 4
+    if [ "${1:-}" = --black ]; then background=(); shift; fi
+    "$render" --size "$(identify -format '%wx%h' "$before")" --seed "$seed" --ticks "$ticks" --turbo \
+        "${background[@]}" "$@" --out "$before.$seed.$ticks.png"
+    echo "$before.$seed.$ticks.png"
+}
+
 # shot OUTPUT: a screenshot of one output, in a file of its own (shot runs
 # in a subshell, so no counter would outlive it); prints the file's name.
 shot() {

@@ -24,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
 
-    const vermix::StartupValues startup = vermix::ParseCommandLine(
+    const vermix::StartupValues startup = vermix::ParseSaverCommandLine(
         GetCommandLineA(), [] { return reinterpret_cast<std::intptr_t>(GetForegroundWindow()); });
     const HWND parent = reinterpret_cast<HWND>(startup.parentWindow);
 

@@ -13,7 +13,7 @@ namespace {
 
 SaverSettings With(bool turbo, bool sound) {
     SaverSettings settings;
-    settings.Speed = turbo;
+    settings.Turbo = turbo;
     settings.Sound = sound;
     return settings;
 }

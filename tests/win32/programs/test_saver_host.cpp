@@ -16,7 +16,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitSaverHost(instance);
     vermix::SaverSettings settings;
     for (int i = 3; i < __argc; ++i) {
-        if (std::strcmp(__argv[i], "turbo") == 0) settings.Speed = true;
+        if (std::strcmp(__argv[i], "turbo") == 0) settings.Turbo = true;
         if (std::strcmp(__argv[i], "black") == 0) settings.Desktop = false;
     }
     vermix::FixedClock clock(static_cast<std::uint32_t>(std::strtoul(__argv[1], nullptr, 10)));

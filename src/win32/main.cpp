@@ -2,7 +2,7 @@
 // exactly one run-mode handler; when it returns the process ends.
 #include <windows.h>
 
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 #include "core/system_clock.h"
 #include "host/change_password.h"
 #include "host/saver_host.h"

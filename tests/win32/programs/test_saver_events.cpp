@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 #include "host/saver_host.h"
 
 namespace {

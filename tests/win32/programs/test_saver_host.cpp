@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/saver_host.h"
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (__argc < 3) return 2;

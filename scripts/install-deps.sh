@@ -4,7 +4,8 @@
 #
 # Usage: scripts/install-deps.sh [JOB...]
 #   run      build vermix-render and vermix (scripts/run.sh)
-#   package  build both savers and vermix and make the release files
+#   package  build both savers, vermix and vermix-wayland and make the
+#            release files
 #            (scripts/package.sh)
 #   test     build everything and run every test, the release files' tests
 #            too (scripts/test.sh)
@@ -20,6 +21,8 @@ configure=(
 )
 # vermix, with its sound.
 x11=(libx11-dev libxext-dev libpulse-dev)
+# vermix-wayland: the client library and the protocol files it is built from.
+wayland=(libwayland-dev wayland-protocols librust-wayland-protocols-dev)
 # Both Windows savers.
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
 # The release files: the installer, the zip and the Debian package, whose
@@ -34,7 +37,6 @@ tests=(
   xvfb xdotool x11-utils imagemagick icoutils sox
   xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
   devscripts lintian xscreensaver x11-xserver-utils
-  libwayland-dev wayland-protocols librust-wayland-protocols-dev
   sway swaybg grim wtype weston
 )
 
@@ -43,8 +45,8 @@ packages=()
 for job in "$@"; do
   case $job in
     run) packages+=("${configure[@]}" "${x11[@]}") ;;
-    package) packages+=("${configure[@]}" "${x11[@]}" "${windows[@]}" "${release[@]}") ;;
-    test) packages+=("${configure[@]}" "${x11[@]}" "${windows[@]}" "${release[@]}" "${tests[@]}") ;;
+    package) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}") ;;
+    test) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${tests[@]}") ;;
     *) echo "install-deps.sh: unknown job '$job' (run, package or test)" >&2; exit 2 ;;
   esac
 done

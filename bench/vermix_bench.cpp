@@ -55,7 +55,7 @@ std::unique_ptr<Colony> NewColony() {
     colony->surface.ShowBackground();
     SaverSettings settings;
     settings.Desktop = true;
-    settings.Speed = true;
+    settings.Turbo = true;
     FixedClock clock(kSeed);
     StartAnimation(colony->animation, kWidth, kHeight, settings, clock);
     colony->animation.ActiveCount = kColonySize;

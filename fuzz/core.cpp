@@ -88,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int ticks = input.ConsumeIntegralInRange(0, kMaxTicks);
     SaverSettings settings;
     settings.Desktop = input.ConsumeBool();
-    settings.Speed = input.ConsumeBool();
+    settings.Turbo = input.ConsumeBool();
     settings.Sound = input.ConsumeBool();
-    const int steps = settings.Speed ? 4 : 1;
+    const int steps = settings.Turbo ? 4 : 1;
 
     CheckingSurface surface(width, height);
     Animation animation;

@@ -9,13 +9,14 @@ Targets that read their input through LLVM's FuzzedDataProvider take
 numbers from the end of the input and byte strings from the front; Provider
 below builds inputs that way.
 """
+import json
 import os
 import struct
 import subprocess
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOUNDS = os.path.join(HERE, "..", "src", "win32", "resources")
+SOUNDS = os.path.join(HERE, "..", "assets", "sounds")
 
 
 class Provider:
@@ -189,8 +190,8 @@ def fmt(channels, rate, bits, tag=1):
 
 
 def wav():
-    for number in (701, 702, 703):
-        write("wav", f"sound{number}", open(os.path.join(SOUNDS, f"sound{number}.wav"), "rb").read())
+    for sound in json.load(open(os.path.join(SOUNDS, "sounds.json")))["sounds"]:
+        write("wav", f"sound{sound['number']}", open(os.path.join(SOUNDS, sound["file"]), "rb").read())
     write("wav", "stereo16", riff(fmt(2, 44100, 16), chunk(b"data", bytes(range(64)))))
     write("wav", "list-before-data", riff(fmt(1, 8000, 8), chunk(b"LIST", b"INFOabc"), chunk(b"data", b"\x80" * 9)))
     write("wav", "odd-data", riff(fmt(2, 22050, 16), chunk(b"data", b"\1\2\3\4\5")))

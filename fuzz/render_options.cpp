@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RenderOptions& o = parsed.options;
     Require(o.width >= 1 && o.width <= kMaxFieldSide && o.height >= 1 && o.height <= kMaxFieldSide,
             "the field is 1 to 16384 on each side");
-    Require(o.seed < kMillisecondsPerDay, "the seed is a millisecond of the day");
+    Require(o.seed < vermix::kMillisecondsPerDay, "the seed is a millisecond of the day");
     Require(o.ticks >= 0 && o.ticks <= kMaxTicks, "the ticks are within range");
     Require(!o.out.empty(), "a run has an output");
     Require(o.every >= 1 && (o.animate.empty() ? o.every == 1 : o.ticks + o.every <= kMaxAnimatedTicks),

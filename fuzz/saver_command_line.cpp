@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.append(reinterpret_cast<const char*>(data), size);
 
     int asked = 0;
-    const vermix::StartupValues values = vermix::ParseCommandLine(line, [&] {
+    const vermix::StartupValues values = vermix::ParseSaverCommandLine(line, [&] {
         ++asked;
         return kForeground;
     });

@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kNames[] = {"Desktop", "Speed", "Sound"};
 constexpr std::size_t kMaxValueSize = 64;
 
-bool SaverSettings::*const kOptions[] = {&SaverSettings::Desktop, &SaverSettings::Speed, &SaverSettings::Sound};
+bool SaverSettings::*const kOptions[] = {&SaverSettings::Desktop, &SaverSettings::Turbo, &SaverSettings::Sound};
 
 // The 32-bit word a stored value reads as: at most 4 bytes, whatever the
 // type, zero-extended; nothing for a missing or longer value.
@@ -94,7 +94,7 @@ void CheckCloseDecision(FuzzedDataProvider& input) {
         auto& values = system.registry.keys[vermix::kDesktopKey];
         if (valueExists) values[vermix::kUsePasswordValue] = ConsumeValue(input);
     }
-    const bool closing = vermix::VerifyClose(isWinNT, system);
+    const bool closing = vermix::DecideClose(isWinNT, system);
 
     const StoredValue* flag = nullptr;
     if (keyExists && valueExists) flag = &system.registry.keys[vermix::kDesktopKey][vermix::kUsePasswordValue];
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool saved = vermix::SaveSettings(registry, chosen);
     Require(saved == (!registry.refuseCreate && registry.refusedValues.empty()), "SaveSettings says whether it saved");
     if (saved) {
-        SaverSettings reread{!chosen.Desktop, !chosen.Speed, !chosen.Sound};
+        SaverSettings reread{!chosen.Desktop, !chosen.Turbo, !chosen.Sound};
         vermix::LoadSettings(registry, reread);
         for (auto option : kOptions) Require(reread.*option == chosen.*option, "saved settings read back");
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the release files from a build that has them all built (vermix,
-# vermix-render and both Windows savers), into BUILD_DIR/dist:
+# vermix-render, vermix-wayland and both Windows savers), into BUILD_DIR/dist:
 #   Vermix2001-VERSION-setup.exe   the Windows installer (NSIS)
 #   Vermix2001-VERSION-windows.zip both savers and README.txt
 #   vermix_VERSION_ARCH.deb        the Debian package
@@ -103,7 +103,7 @@ mapfile -t programs < <(cd "$work/deb" && find debian/vermix/usr -type f | LC_AL
 # As Debian's own packages are stripped: no compiler notes either.
 (cd "$work/deb" && strip --remove-section=.comment --remove-section=.note "${programs[@]}")
 
-# Depends: the packages of the shared libraries the two programs link
+# Depends: the packages of the shared libraries the programs link
 # (dpkg-shlibdeps finds the package's root by its DEBIAN folder).
 mkdir -p "$stage/DEBIAN"
 printf 'Source: vermix\n\nPackage: vermix\nArchitecture: any\n' >"$work/deb/debian/control"

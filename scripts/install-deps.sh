@@ -1,27 +1,60 @@
 #!/usr/bin/env bash
-# Installs what building and testing Vermix2001 needs on Debian. Idempotent:
-# when everything is there already it only checks and returns.
+# Installs what a job of Vermix2001's needs on Debian. Idempotent: when
+# everything is there already it only checks and returns.
+#
+# Usage: scripts/install-deps.sh [JOB...]
+#   run      build vermix-render and vermix (scripts/run.sh)
+#   package  build both savers, vermix and vermix-wayland and make the
+#            release files
+#            (scripts/package.sh)
+#   test     build everything and run every test, the release files' tests
+#            too (scripts/test.sh)
+# With no job: all of them.
 set -euo pipefail
 
-packages=(
+# Configuring the tree: the renderer is always built, and the unit tests are
+# on unless VERMIX_TESTS=OFF.
+configure=(
   cmake make g++ pkg-config
-  clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev nlohmann-json3-dev
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
+  libpng-dev nlohmann-json3-dev libwebp-dev
+  libgtest-dev libgmock-dev
+)
+# vermix, with its sound.
+x11=(libx11-dev libxext-dev libpulse-dev)
+# vermix-wayland: the client library and the protocol files it is built from.
+wayland=(libwayland-dev wayland-protocols librust-wayland-protocols-dev)
+# Both Windows savers.
+windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
+# The release files: the installer, the zip and the Debian package, whose
+# programs take Debian's hardening flags (dpkg-buildflags).
+release=(nsis zip dpkg-dev)
+# The rest of the test command: the sanitizer and fuzz builds, the
+# benchmarks, the Wine, X11 and Wayland end-to-end tests and the release
+# files used as a user would.
+tests=(
+  clang libclang-rt-14-dev libbenchmark-dev
   wine wine64 wine32:i386
-  xvfb xdotool x11-utils imagemagick icoutils sox python3
-  xserver-xorg-core xserver-xorg-video-dummy
-  libx11-dev libxext-dev libxfixes-dev libpulse-dev
-  libwebp-dev
-  nsis zip dpkg-dev devscripts lintian xscreensaver x11-xserver-utils
-  libwayland-dev wayland-protocols librust-wayland-protocols-dev
+  xvfb xdotool x11-utils imagemagick icoutils sox
+  xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
+  devscripts lintian xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
 )
+
+[ $# -eq 0 ] && set -- run package test
+packages=()
+for job in "$@"; do
+  case $job in
+    run) packages+=("${configure[@]}" "${x11[@]}") ;;
+    package) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}") ;;
+    test) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${tests[@]}") ;;
+    *) echo "install-deps.sh: unknown job '$job' (run, package or test)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+    [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -29,7 +62,8 @@ done
 echo "installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+# Wine's 32-bit half comes from the i386 architecture.
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
 $SUDO apt-get update -qq

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh package
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVERMIX_WINDOWS=ON -DVERMIX_HARDENING=ON >/dev/null
-cmake --build build/release -j "$(nproc)" --target vermix vermix-render vermix_win32_i686 vermix_win32_x86_64
+cmake --build build/release -j "$(nproc)" --target vermix vermix-render vermix-wayland vermix_win32_i686 vermix_win32_x86_64
 bash packaging/make-release.sh build/release

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds vermix-render (Release) and
+# The main job: installs what it needs (not the Windows, packaging and test
+# tools), shows configure's report of the optional pieces, builds
+# vermix-render (Release) and
 # renders a picture of the colony after 300 ticks on a 1024x768 black screen.
 # With a display ($DISPLAY set) it then starts vermix, the X11 front end, in
 # a 1024x768 window there (a key, a button or moving the mouse ends it);
@@ -7,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash scripts/install-deps.sh run
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)" --target vermix-render
 if [ -n "${DISPLAY:-}" ]; then
     cmake --build build/release -j "$(nproc)" --target vermix

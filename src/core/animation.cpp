@@ -27,7 +27,7 @@ int StartAnimation(Animation& animation, std::int32_t fieldWidth, std::int32_t f
 int TickAnimation(Animation& animation, PixelSurface& surface) {
     // A tick that arrives after the window let go of the texture does nothing.
     if (IsAnimationReleased(animation)) return 0;
-    const int steps = animation.settings.Speed ? kTurboSteps : 1;
+    const int steps = animation.settings.Turbo ? kTurboSteps : 1;
     for (int i = 0; i < steps; ++i) StepColony(animation, surface);
     if (!animation.settings.Sound) return 0;
     if (Random(animation.random, kSoundChangeChance) != 0) return 0;

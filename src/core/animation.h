@@ -25,7 +25,8 @@ inline bool IsAnimationReleased(const Animation& animation) { return animation.T
 
 // The sounds a front end may be asked to loop, by resource number: 701 to
 // 703. Windows finds them among the saver's resources; vermix carries the
-// same three files.
+// same three files. Both are made from the list in assets/sounds/sounds.json,
+// which the core's tests hold these numbers to.
 constexpr int kFirstSound = 701;
 constexpr int kSoundCount = 3;
 

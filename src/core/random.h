@@ -17,9 +17,14 @@ inline std::uint32_t Random(RandomSource& source, std::uint32_t n) {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(n) * source.state) >> 32);
 }
 
+// The length of a day on the seed's clock. UTC without leap seconds, as
+// the system clocks count it: every day has exactly this many.
+constexpr std::uint32_t kMillisecondsPerDay = 86'400'000;
+
 // Where the seed comes from: milliseconds of the UTC time of day,
-// 0 to 86399999. Front ends read the system clock; the renderer and the
-// tests hand in a fixed value so that a run can be reproduced.
+// 0 to kMillisecondsPerDay - 1. Front ends read the system clock; the
+// renderer and the tests hand in a fixed value so that a run can be
+// reproduced.
 struct Clock {
     virtual ~Clock() = default;
     virtual std::uint32_t MillisecondsOfDay() = 0;

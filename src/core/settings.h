@@ -6,7 +6,7 @@ namespace vermix {
 
 struct SaverSettings {
     bool Desktop = true;  // run over a copy of the desktop (false: over black)
-    bool Speed = false;   // Turbo: four steps per tick (false: Normal, one)
+    bool Turbo = false;   // four steps per tick (false: Normal, one); the registry calls it "Speed"
     bool Sound = false;   // looping sound effects
 };
 

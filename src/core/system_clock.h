@@ -13,10 +13,10 @@ namespace vermix {
 struct SystemClock final : Clock {
     std::uint32_t MillisecondsOfDay() override {
         // The wall clock counts from midnight UTC without leap seconds, so a
-        // day is always 86,400,000 of its milliseconds.
+        // day is always kMillisecondsPerDay of its milliseconds.
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-        return static_cast<std::uint32_t>(ms % 86'400'000);
+        return static_cast<std::uint32_t>(ms % kMillisecondsPerDay);
     }
 };
 

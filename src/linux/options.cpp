@@ -95,8 +95,8 @@ std::string Apply(Opt id, const std::string& value, Options& o) {
         }
         case Opt::Seed: {
             // The clock's range: milliseconds of a day.
-            const auto v = cli::ParseDecimal(value, 0, 86'399'999, cli::Sign::Allowed);
-            if (!v) return " (milliseconds of the day, 0 to 86399999)";
+            const auto v = cli::ParseDecimal(value, 0, kMillisecondsPerDay - 1, cli::Sign::Allowed);
+            if (!v) return " (milliseconds of the day, 0 to " + std::to_string(kMillisecondsPerDay - 1) + ")";
             o.seed = static_cast<std::uint32_t>(*v);
             return {};
         }

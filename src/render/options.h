@@ -14,7 +14,6 @@ namespace vermix::render {
 // memory at four bytes a pixel, so this keeps a typing slip from asking for
 // gigabytes; it is far beyond any screen the saver runs on.
 constexpr int kMaxFieldSide = 16384;
-constexpr std::uint32_t kMillisecondsPerDay = 86400000;
 constexpr std::int64_t kMaxTicks = 2147483647;
 // An animation's frames are stamped in milliseconds of 32-bit signed range,
 // a saver tick lasting 40 ms; the last frame is held for --every ticks, so

@@ -87,15 +87,19 @@ std::string WriteTexture(std::FILE* file, const Animation& animation) {
     });
 }
 
+// What an output file holds, and so how it is written.
+enum class OutputKind { Frame, Texture, State, Animation };
+
 int Render(const RenderOptions& options, std::ostream& errors) {
     struct Named {
+        OutputKind kind;
         const char* flag;
         const std::string& path;
     };
-    const Named outputs[] = {{"--out", options.out},
-                             {"--texture", options.texture},
-                             {"--state", options.state},
-                             {"--animate", options.animate}};
+    const Named outputs[] = {{OutputKind::Frame, "--out", options.out},
+                             {OutputKind::Texture, "--texture", options.texture},
+                             {OutputKind::State, "--state", options.state},
+                             {OutputKind::Animation, "--animate", options.animate}};
     for (std::size_t i = 0; i < std::size(outputs); ++i)
         for (std::size_t j = i + 1; j < std::size(outputs); ++j)
             if (!outputs[i].path.empty() && !outputs[j].path.empty() && SameFile(outputs[i].path, outputs[j].path))
@@ -111,9 +115,12 @@ int Render(const RenderOptions& options, std::ostream& errors) {
     // Every output is created now, so that an unwritable one is reported
     // before the run rather than after it.
     OutputSet files;
+    std::vector<OutputKind> kinds;  // of files.outputs, in their order
     for (const Named& output : outputs)
-        if (!output.path.empty())
+        if (!output.path.empty()) {
             if (std::string error = OpenOutput(files, output.flag, output.path); !error.empty()) return Fail(errors, error);
+            kinds.push_back(output.kind);
+        }
 
     // An animation frame every --every ticks, each shown for as long as the
     // saver would show it.
@@ -143,20 +150,27 @@ int Render(const RenderOptions& options, std::ostream& errors) {
     }
 
     std::string error;
-    for (PendingOutput& output : files.outputs) {
+    for (std::size_t i = 0; i < files.outputs.size(); ++i) {
+        PendingOutput& output = files.outputs[i];
         std::string message;
-        if (output.flag == "--out") {
-            message = WriteFrame(output.file, VisibleFrame(surface));
-        } else if (output.flag == "--animate") {
-            // The last frame is held for one frame period.
-            message = FinishWebpAnimation(webp, static_cast<int>((options.ticks + options.every) * kTickMilliseconds),
-                                          output.file);
-        } else if (output.flag == "--texture") {
-            message = WriteTexture(output.file, animation);
-        } else {
-            const std::string json = StateJson(animation, sounds);
-            errno = 0;
-            if (std::fwrite(json.data(), 1, json.size(), output.file) != json.size()) message = WriteFailure();
+        switch (kinds[i]) {
+            case OutputKind::Frame:
+                message = WriteFrame(output.file, VisibleFrame(surface));
+                break;
+            case OutputKind::Animation:
+                // The last frame is held for one frame period.
+                message = FinishWebpAnimation(
+                    webp, static_cast<int>((options.ticks + options.every) * kTickMilliseconds), output.file);
+                break;
+            case OutputKind::Texture:
+                message = WriteTexture(output.file, animation);
+                break;
+            case OutputKind::State: {
+                const std::string json = StateJson(animation, sounds);
+                errno = 0;
+                if (std::fwrite(json.data(), 1, json.size(), output.file) != json.size()) message = WriteFailure();
+                break;
+            }
         }
         if (!message.empty()) {
             error = "cannot write " + output.flag + " '" + output.path + "': " + message;

@@ -2,7 +2,7 @@
 
 namespace vermix {
 
-bool VerifyClose(bool isWinNT, CloseSystem& system) {
+bool DecideClose(bool isWinNT, CloseSystem& system) {
     bool result = true;
     if (isWinNT) {
         system.PostClose();

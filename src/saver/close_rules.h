@@ -41,6 +41,6 @@ inline constexpr const char* kUsePasswordValue = "ScreenSaveUsePassword";
 // window to go. On the NT family it always closes; on 95/98 it asks for the
 // password when the system requires one, and only an explicit "wrong
 // password" keeps it running.
-bool VerifyClose(bool isWinNT, CloseSystem& system);
+bool DecideClose(bool isWinNT, CloseSystem& system);
 
 }  // namespace vermix

@@ -105,7 +105,7 @@ std::optional<std::int32_t> ConvertInteger(std::string_view text) {
     return ConvertDecimal(text);
 }
 
-StartupValues ParseCommandLine(std::string_view commandLine, const ForegroundWindowFn& foregroundWindow) {
+StartupValues ParseSaverCommandLine(std::string_view commandLine, const ForegroundWindowFn& foregroundWindow) {
     const std::vector<std::string> arguments = SplitArguments(commandLine);
 
     // Only the first 15 characters of the first argument are looked at.

@@ -44,6 +44,6 @@ using ForegroundWindowFn = std::function<std::intptr_t()>;
 // Reads the run mode, parent window and preview flag from a whole command
 // line (program name first). `foregroundWindow` is asked only for /c without
 // a usable handle.
-StartupValues ParseCommandLine(std::string_view commandLine, const ForegroundWindowFn& foregroundWindow);
+StartupValues ParseSaverCommandLine(std::string_view commandLine, const ForegroundWindowFn& foregroundWindow);
 
 }  // namespace vermix

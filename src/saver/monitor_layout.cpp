@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "core/random.h"
+
 namespace vermix {
-namespace {
-constexpr std::uint32_t kMillisecondsPerDay = 86'400'000;
-}  // namespace
 
 std::vector<MonitorArea> SaverMonitors(std::vector<MonitorArea> reported, const MonitorArea& screen) {
     std::erase_if(reported, [](const MonitorArea& m) { return m.width <= 0 || m.height <= 0; });

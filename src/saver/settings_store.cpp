@@ -18,7 +18,7 @@ struct NamedOption {
 };
 constexpr NamedOption kOptions[] = {
     {"Desktop", &SaverSettings::Desktop},
-    {"Speed", &SaverSettings::Speed},
+    {"Speed", &SaverSettings::Turbo},
     {"Sound", &SaverSettings::Sound},
 };
 

@@ -37,7 +37,7 @@ inline constexpr const char* kSettingsKey = "Software\\Quillmarsh\\ScreenSavers\
 // 32-bit word; a shorter value fills the low bytes and the rest stays zero.
 std::optional<std::uint32_t> QueryWord(RegistryKey& key, const char* name);
 
-// Desktop starts true; Speed and Sound keep what they hold. Each stored value
+// Desktop starts true; Turbo and Sound keep what they hold. Each stored value
 // that can be read sets its option to (word == 1); a missing key or value
 // leaves the option as it was.
 void LoadSettings(Registry& registry, SaverSettings& settings);

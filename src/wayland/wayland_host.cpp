@@ -460,6 +460,13 @@ void ForgetOutput(WaylandHost& host, std::size_t index) {
         wl_output_destroy(o.output);
     }
     host.outputs.erase(host.outputs.begin() + static_cast<std::ptrdiff_t>(index));
+    // A compositor may leave the keyboard with the surface that went (sway
+    // does): asking for it again on the others hands it back at once.
+    for (auto& other : host.outputs)
+        if (other->stage == Stage::Ready) {
+            zwlr_layer_surface_v1_set_keyboard_interactivity(other->layer, 1);
+            wl_surface_commit(other->surface);
+        }
 }
 
 // --- Input -----------------------------------------------------------------

@@ -2,7 +2,7 @@
 // exactly one run-mode handler; when it returns the process ends.
 #include <windows.h>
 
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 #include "core/system_clock.h"
 #include "host/change_password.h"
 #include "host/saver_host.h"
@@ -24,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
 
-    const vermix::StartupValues startup = vermix::ParseCommandLine(
+    const vermix::StartupValues startup = vermix::ParseSaverCommandLine(
         GetCommandLineA(), [] { return reinterpret_cast<std::intptr_t>(GetForegroundWindow()); });
     const HWND parent = reinterpret_cast<HWND>(startup.parentWindow);
 

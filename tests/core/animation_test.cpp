@@ -13,7 +13,7 @@ namespace {
 
 SaverSettings With(bool turbo, bool sound) {
     SaverSettings settings;
-    settings.Speed = turbo;
+    settings.Turbo = turbo;
     settings.Sound = sound;
     return settings;
 }
@@ -45,20 +45,21 @@ TEST(TickAnimation, TurboIsFourSteps) {
 // Which sounds a run asks for, at which ticks and how that draw sits among
 // the crawlers' draws are fixed by the golden render with Sound (its state
 // file lists the sounds, and its picture and random state move with any
-// extra or missing draw). Here what every run must show.
+// extra or missing draw). Here what every run must show: in time, every
+// sound the front ends carry (the build's list of them), and no other.
 TEST(TickAnimation, WithSoundSometimesPicksANewOne) {
+    const std::set<int> carried = {VERMIX_SOUND_NUMBERS};
     Session sound(160, 120, With(false, true));
     std::set<int> picked;
     int changes = 0;
     for (int tick = 0; tick < 300; ++tick) {
         const int number = TickAnimation(sound.animation, sound.surface);
         if (number == 0) continue;
-        ASSERT_GE(number, 701) << "tick " << tick;
-        ASSERT_LE(number, 703) << "tick " << tick;
+        ASSERT_TRUE(carried.contains(number)) << "sound " << number << " at tick " << tick;
         picked.insert(number);
         ++changes;
     }
-    EXPECT_EQ(picked, (std::set<int>{701, 702, 703}));
+    EXPECT_EQ(picked, carried);
     EXPECT_GE(changes, 15) << "about one tick in ten";
     EXPECT_LE(changes, 50) << "about one tick in ten";
 }

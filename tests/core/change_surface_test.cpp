@@ -72,7 +72,7 @@ TEST(ChangeTrackingSurface, AFullColonyIsPresentedInFewRectanglesThatMissNoChang
     own.ShowBackground();
 
     SaverSettings settings;
-    settings.Speed = true;
+    settings.Turbo = true;
     Animation a, b;
     FixedClock clockA(12345), clockB(12345);
     StartAnimation(a, width, height, settings, clockA);

@@ -251,7 +251,7 @@ TEST(StepFields, AnyFieldSizeStaysInsideTheTexture) {
                             Size{8192, 8192}}) {
         FixedClock clock(500);
         SaverSettings turbo;
-        turbo.Speed = true;
+        turbo.Turbo = true;
         Animation animation;
         StartAnimation(animation, size.width, size.height, turbo, clock);
         animation.ActiveCount = kColonySize;

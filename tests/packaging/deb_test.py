@@ -3,7 +3,8 @@
 Depends naming exactly the packages of the libraries its programs link,
 and the configured web address as Homepage), its machine-readable
 copyright file, every program in it hardened as Debian builds them
-(hardening-check), and lintian's verdict (no error).
+(hardening-check), every manual page rendering without a warning, and
+lintian's verdict (no error).
 
 Usage: deb_test.py DEB --version VERSION --web-address URL
 """
@@ -18,11 +19,15 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32", "lib"))
 from winetest import Runner, check  # noqa: E402
 
-EXECUTABLES = {"usr/bin/vermix-render", "usr/libexec/xscreensaver/vermix"}
-FILES = EXECUTABLES | {
+EXECUTABLES = {"usr/bin/vermix-render", "usr/bin/vermix-wayland", "usr/libexec/xscreensaver/vermix"}
+# Each program's manual page.
+MANUALS = {
+    "vermix-render": "usr/share/man/man1/vermix-render.1.gz",
+    "vermix-wayland": "usr/share/man/man6/vermix-wayland.6.gz",
+    "vermix": "usr/share/man/man6/vermix.6.gz",
+}
+FILES = EXECUTABLES | set(MANUALS.values()) | {
     "usr/share/xscreensaver/config/vermix.xml",
-    "usr/share/man/man1/vermix-render.1.gz",
-    "usr/share/man/man6/vermix.6.gz",
     "usr/share/doc/vermix/copyright",
     "usr/share/doc/vermix/changelog.gz",
 }
@@ -93,6 +98,16 @@ class Suite:
             out = run(os.path.join(self.root, program), "--version").strip()
             check(out == f"{os.path.basename(program)} {self.version}", f"{program} --version says {out!r}")
         return f"{len(files)} files"
+
+    def every_manual_page_renders(self):
+        for program, page in sorted(MANUALS.items()):
+            path = os.path.join(self.root, page)
+            done = subprocess.run(["man", "--warnings", "-l", path], capture_output=True, text=True,
+                                  env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+            check(done.returncode == 0 and not done.stderr.strip(), f"{page}: {done.stderr.strip()}")
+            name = done.stdout.split("NAME", 1)[-1].split()[:1]
+            check(name == [program], f"{page} names {name}, not {program}")
+        return ", ".join(sorted(MANUALS))
 
     def its_control_fields_are_right(self):
         fields = {}
@@ -182,6 +197,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vermix-deb-") as root:
         suite = Suite(options.deb, options.version, options.web_address, root)
         for case in (suite.it_holds_the_programs_their_settings_and_manuals,
+                     suite.every_manual_page_renders,
                      suite.its_control_fields_are_right,
                      suite.its_copyright_file_is_machine_readable,
                      suite.every_program_is_hardened,

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 SAVERS = ("win32-i686/vermix2001.scr", "win32-x86_64/vermix2001.scr")
-TARGETS = ("vermix", "vermix-render", "vermix_win32_i686", "vermix_win32_x86_64")
+TARGETS = ("vermix", "vermix-render", "vermix-wayland", "vermix_win32_i686", "vermix_win32_x86_64")
 
 
 def source_files(source):

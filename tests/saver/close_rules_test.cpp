@@ -80,19 +80,19 @@ struct FakeSystem final : CloseSystem {
 
 using Calls = std::vector<std::string>;
 
-TEST(VerifyCloseTest, NtClosesWithoutLookingAtTheRegistry) {
+TEST(DecideCloseTest, NtClosesWithoutLookingAtTheRegistry) {
     FakeSystem system;
     system.registry.values["ScreenSaveUsePassword"] = {1, 0, 0, 0};
-    EXPECT_TRUE(VerifyClose(true, system));
+    EXPECT_TRUE(DecideClose(true, system));
     EXPECT_EQ(system.calls, Calls{"PostClose"});
 }
 
-TEST(VerifyCloseTest, AsksThePasswordLibraryInOrder) {
+TEST(DecideCloseTest, AsksThePasswordLibraryInOrder) {
     for (const bool answer : {false, true}) {
         FakeSystem system;
         system.registry.values["ScreenSaveUsePassword"] = {1, 0, 0, 0};
         system.answer = answer;
-        EXPECT_EQ(VerifyClose(false, system), answer);
+        EXPECT_EQ(DecideClose(false, system), answer);
         Calls expected{"Open Control Panel\\Desktop", "Query ScreenSaveUsePassword", "LoadLibrary", "GetProcAddress",
                        "ShowCursor(TRUE)", "VerifyScreenSavePwd", "ShowCursor(FALSE)", "ResetMouse", "FreeLibrary",
                        "RegCloseKey"};
@@ -109,10 +109,10 @@ struct ClosingCase {
     bool prompts;  // whether the cursor is shown and the mouse reset
 };
 
-class VerifyCloseClosesTest : public ::testing::TestWithParam<ClosingCase> {};
+class DecideCloseClosesTest : public ::testing::TestWithParam<ClosingCase> {};
 
 // Every failure errs towards closing; only an explicit "wrong" keeps it open.
-TEST_P(VerifyCloseClosesTest, Closes) {
+TEST_P(DecideCloseClosesTest, Closes) {
     const ClosingCase& c = GetParam();
     FakeSystem system;
     system.registry.keyExists = c.keyExists;
@@ -120,7 +120,7 @@ TEST_P(VerifyCloseClosesTest, Closes) {
     system.libraryPresent = c.libraryPresent;
     system.hasVerifier = c.hasVerifier;
     system.answer = false;
-    EXPECT_TRUE(VerifyClose(false, system)) << c.what;
+    EXPECT_TRUE(DecideClose(false, system)) << c.what;
     ASSERT_FALSE(system.calls.empty());
     EXPECT_EQ(system.calls.back(), "PostClose") << c.what;
     EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "ResetMouse"), c.prompts ? 1 : 0) << c.what;
@@ -128,7 +128,7 @@ TEST_P(VerifyCloseClosesTest, Closes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, VerifyCloseClosesTest,
+    Failures, DecideCloseClosesTest,
     ::testing::Values(ClosingCase{"no key", false, std::vector<std::uint8_t>{1, 0, 0, 0}, true, true, false},
                       ClosingCase{"no value", true, std::nullopt, true, true, false},
                       ClosingCase{"value 0", true, std::vector<std::uint8_t>{0, 0, 0, 0}, true, true, false},
@@ -136,13 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosingCase{"no library", true, std::vector<std::uint8_t>{1, 0, 0, 0}, false, true, false},
                       ClosingCase{"no entry point", true, std::vector<std::uint8_t>{1, 0, 0, 0}, true, false, true}));
 
-TEST(VerifyCloseTest, AnyNonZeroWordOfUpToFourBytesRequiresThePassword) {
+TEST(DecideCloseTest, AnyNonZeroWordOfUpToFourBytesRequiresThePassword) {
     for (const std::vector<std::uint8_t>& stored : {std::vector<std::uint8_t>{1}, std::vector<std::uint8_t>{0, 0, 0, 0x80},
                                                     std::vector<std::uint8_t>{'1', 0}}) {
         FakeSystem system;
         system.registry.values["ScreenSaveUsePassword"] = stored;
         system.answer = false;
-        EXPECT_FALSE(VerifyClose(false, system)) << stored.size() << " bytes";
+        EXPECT_FALSE(DecideClose(false, system)) << stored.size() << " bytes";
     }
 }
 

@@ -93,18 +93,18 @@ struct ParseCase {
 
 constexpr std::intptr_t kForeground = 0x5150;
 
-class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
+class ParseSaverCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseCommandLineTest, ChoosesModeParentAndPreview) {
+TEST_P(ParseSaverCommandLineTest, ChoosesModeParentAndPreview) {
     const ParseCase& c = GetParam();
-    const StartupValues values = ParseCommandLine(c.line, [] { return kForeground; });
+    const StartupValues values = ParseSaverCommandLine(c.line, [] { return kForeground; });
     EXPECT_EQ(values.mode, c.mode) << c.line;
     EXPECT_EQ(values.parentWindow, c.parent) << c.line;
     EXPECT_EQ(values.preview, c.preview) << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, ParseCommandLineTest,
+    Lines, ParseSaverCommandLineTest,
     ::testing::Values(
         ParseCase{"v.scr", RunMode::Configure, 0, false},
         ParseCase{"\"C:\\x y\\v.scr\"", RunMode::Configure, 0, false},
@@ -136,15 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"v.scr /sssssssssssssssssssssssssssssss", RunMode::Saver, 0, false},
         ParseCase{"v.scr \"\"\"\"/p 5", RunMode::Preview, 5, true}));
 
-TEST(ParseCommandLineTest, AsksForTheForegroundWindowOnlyForConfigureWithoutHandle) {
+TEST(ParseSaverCommandLineTest, AsksForTheForegroundWindowOnlyForConfigureWithoutHandle) {
     int asked = 0;
     const ForegroundWindowFn foreground = [&] {
         ++asked;
         return kForeground;
     };
-    for (const char* line : {"v /s", "v /p 0", "v /a", "v /x", "v", "v /c 5"}) ParseCommandLine(line, foreground);
+    for (const char* line : {"v /s", "v /p 0", "v /a", "v /x", "v", "v /c 5"}) ParseSaverCommandLine(line, foreground);
     EXPECT_EQ(asked, 0);
-    ParseCommandLine("v /c 0", foreground);
+    ParseSaverCommandLine("v /c 0", foreground);
     EXPECT_EQ(asked, 1);
 }
 

@@ -115,7 +115,7 @@ TEST_P(LoadSettingsTest, ReadsEachOptionAsWordEqualToOne) {
     SaverSettings settings = c.before;
     LoadSettings(registry, settings);
     EXPECT_EQ(settings.Desktop, c.after.Desktop) << c.what;
-    EXPECT_EQ(settings.Speed, c.after.Speed) << c.what;
+    EXPECT_EQ(settings.Turbo, c.after.Turbo) << c.what;
     EXPECT_EQ(settings.Sound, c.after.Sound) << c.what;
 }
 
@@ -212,10 +212,10 @@ TEST(SaveSettings, EveryCombinationReadsBackUnchanged) {
         const SaverSettings saved{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
         FakeRegistry registry;
         ASSERT_TRUE(SaveSettings(registry, saved));
-        SaverSettings loaded{!saved.Desktop, !saved.Speed, !saved.Sound};
+        SaverSettings loaded{!saved.Desktop, !saved.Turbo, !saved.Sound};
         LoadSettings(registry, loaded);
         EXPECT_EQ(loaded.Desktop, saved.Desktop) << bits;
-        EXPECT_EQ(loaded.Speed, saved.Speed) << bits;
+        EXPECT_EQ(loaded.Turbo, saved.Turbo) << bits;
         EXPECT_EQ(loaded.Sound, saved.Sound) << bits;
     }
 }

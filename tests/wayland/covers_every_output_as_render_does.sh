@@ -40,11 +40,9 @@ kill -0 $pid || fail "vermix-wayland ended by itself: $(cat "$WL_TMP/vermix.err"
 
 # render_for BEFORE SEED: what vermix-render shows for that output.
 render_for() {
-    local size background=()
-    size=$(identify -format '%wx%h' "$1")
-    [ "$mode" != black ] && background=(--background "$1")
-    "$render" --size "$size" --seed "$2" --ticks $ticks --turbo "${background[@]}" --out "$1.render.png"
-    echo "$1.render.png"
+    local black=()
+    [ "$mode" = black ] && black=(--black)
+    render_picture "$render" "$1" "$2" $ticks "${black[@]}"
 }
 expected_first=$(render_for "$before_first" $seed)
 expected_second=$(render_for "$before_second" $((seed + 1)))

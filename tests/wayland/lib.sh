@@ -1,7 +1,12 @@
 # Shared by the Wayland end-to-end tests: a private headless sway with known
 # outputs and a known picture on them, run as an unprivileged user (sway
-# will not run as root), and clean-up of everything a test started.
+# will not run as root), and clean-up of everything a test started. Sway
+# runs on its headless backend, or on its X11 backend over a private Xvfb
+# (use_x11_backend), where an output can be taken away.
 set -euo pipefail
+
+# start_xvfb and its clean-up; what follows here replaces its fail and trap.
+source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 
 WL_TMP=$(mktemp -d /tmp/vermix-wayland-test.XXXXXX)
 chmod 755 "$WL_TMP"
@@ -14,6 +19,7 @@ wl_cleanup() {
     for pid in "${WL_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${WL_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$WL_TMP"
+    x11_cleanup
 }
 trap wl_cleanup EXIT
 
@@ -36,8 +42,25 @@ as_compositor_user() {
     fi
 }
 
-# start_sway [CONFIG LINES...]: starts a headless sway with the two outputs
-# HEADLESS-1 (1024x768 at 0,0) and HEADLESS-2 (800x600 at 1024,0) (only
+# use_x11_backend CLOSE_X11_OUTPUT: the next start_sway runs sway on its
+# X11 backend, each output a window of a private Xvfb, so that the test can
+# take an output away as a compositor really does (close_x11_output NAME).
+# The outputs are then named X11-1, X11-2 ... (WL_PREFIX).
+use_x11_backend() {
+    # Larger than the windows, so that the X pointer, in the middle of the
+    # screen, is over none of them.
+    start_xvfb 3000x2000 || fail "Xvfb did not start"
+    WL_X11_DISPLAY=$DISPLAY
+    unset DISPLAY
+    DISPLAY=$WL_X11_DISPLAY "$1" || fail "could not prepare the X display"
+    WL_BACKEND=x11
+    WL_PREFIX=X11
+}
+WL_BACKEND=headless
+WL_PREFIX=HEADLESS
+
+# start_sway [CONFIG LINES...]: starts a sway with the two outputs
+# $WL_PREFIX-1 (1024x768 at 0,0) and $WL_PREFIX-2 (800x600 at 1024,0) (only
 # the first with WL_OUTPUTS=1), a picture on each, and the extra config
 # lines given; exports
 # XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK for the clients.
@@ -52,16 +75,18 @@ start_sway() {
     cp "$(dirname "${BASH_SOURCE[0]}")/../../docs/desktop-1024x768.png" "$WL_TMP/picture.png"
     chmod 644 "$WL_TMP/picture.png"
     {
-        echo "output HEADLESS-1 resolution 1024x768 position 0 0"
-        echo "output HEADLESS-2 resolution 800x600 position 1024 0"
+        echo "output $WL_PREFIX-1 resolution 1024x768 position 0 0"
+        echo "output $WL_PREFIX-2 resolution 800x600 position 1024 0"
         echo "output * bg $WL_TMP/picture.png fill"
         echo "seat * hide_cursor 0"
         local line
         for line in "$@"; do echo "$line"; done
     } >"$WL_TMP/sway.conf"
     chmod 644 "$WL_TMP/sway.conf"
+    local backend=(WLR_HEADLESS_OUTPUTS="${WL_OUTPUTS:-2}")
+    [ "$WL_BACKEND" = x11 ] && backend=(WLR_X11_OUTPUTS="${WL_OUTPUTS:-2}" DISPLAY="$WL_X11_DISPLAY")
     (cd "$WL_TMP" && as_compositor_user env -i PATH=/usr/bin:/bin HOME="$WL_TMP" XDG_RUNTIME_DIR="$WL_TMP/run" \
-        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS="${WL_OUTPUTS:-2}" \
+        WLR_BACKENDS="$WL_BACKEND" WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${backend[@]}" \
         sway --config "$WL_TMP/sway.conf" >"$WL_TMP/compositor.log" 2>&1) &
     WL_PIDS+=($!)
     WL_COMPOSITOR_PID=$!
@@ -75,8 +100,8 @@ start_sway() {
             # The backgrounds are drawn by swaybg, a client of its own:
             # wait until both outputs show the picture.
             for i in $(seq 100); do
-                if [ "$(pixel_of "$(shot "HEADLESS-${WL_OUTPUTS:-2}")" 10 10)" != "0,0,0" ] &&
-                   [ "$(pixel_of "$(shot HEADLESS-1)" 10 10)" != "0,0,0" ]; then
+                if [ "$(pixel_of "$(shot "$WL_PREFIX-${WL_OUTPUTS:-2}")" 10 10)" != "0,0,0" ] &&
+                   [ "$(pixel_of "$(shot "$WL_PREFIX-1")" 10 10)" != "0,0,0" ]; then
                     return 0
                 fi
                 sleep 0.1
@@ -86,6 +111,53 @@ start_sway() {
         sleep 0.1
     done
     fail "sway did not start"
+}
+
+# start_relay: a relay (wayland_relay.py) on a socket of its own,
+# WL_RELAY_DISPLAY, between a program started on it and sway, which adds
+# the events relay_say asks for.
+start_relay() {
+    mkfifo "$WL_TMP/relay.commands"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/wayland_relay.py" --listen "$XDG_RUNTIME_DIR/relay-0" \
+        --upstream "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" --commands "$WL_TMP/relay.commands" >"$WL_TMP/relay.log" 2>&1 &
+    WL_PIDS+=($!)
+    local i
+    for i in $(seq 50); do
+        grep -q '^listening' "$WL_TMP/relay.log" && { WL_RELAY_DISPLAY=relay-0; return 0; }
+        sleep 0.1
+    done
+    fail "the relay did not start: $(cat "$WL_TMP/relay.log")"
+}
+
+# relay_say COMMAND: the relay adds the events of COMMAND (off NAME, on
+# NAME, touch NAME); false, with its answer on stderr, when it cannot.
+relay_say() {
+    local seen i answer
+    seen=$(wc -l <"$WL_TMP/relay.log")
+    echo "$1" >"$WL_TMP/relay.commands"
+    for i in $(seq 50); do
+        answer=$(tail -n +$((seen + 1)) "$WL_TMP/relay.log" | grep -m1 -e "^done $1\$" -e "^failed $1:" || true)
+        case $answer in
+            done*) return 0 ;;
+            failed*) echo "$answer" >&2; return 1 ;;
+        esac
+        sleep 0.1
+    done
+    echo "the relay did not answer '$1'" >&2
+    return 1
+}
+
+# render_picture RENDER BEFORE SEED TICKS [OPTIONS...]: vermix-render's
+# picture, with -turbo, for an output of BEFORE's size whose picture was
+# BEFORE (OPTIONS: more of vermix-render's, or --black for none); prints
+# its file's name.
+render_picture() {
+    local render=$1 before=$2 seed=$3 ticks=$4 background=(--background "$2")
+    shift 4
+    if [ "${1:-}" = --black ]; then background=(); shift; fi
+    "$render" --size "$(identify -format '%wx%h' "$before")" --seed "$seed" --ticks "$ticks" --turbo \
+        "${background[@]}" "$@" --out "$before.$seed.$ticks.png"
+    echo "$before.$seed.$ticks.png"
 }
 
 # shot OUTPUT: a screenshot of one output, in a file of its own (shot runs

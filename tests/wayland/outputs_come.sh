@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # An output added while it runs is captured and covered within a second,
-# with a colony of its own, while the others go on. (Headless sway cannot
-# take an output away or power one off: the run's handling of those is
-# tested with a display of the tests' own.)
+# with a colony of its own, while the others go on. (An output that goes:
+# outputs_go.sh; one powered off: outputs_power.sh.)
 #   outputs_come.sh VERMIX_WAYLAND VERMIX_RENDER VIRTUAL_POINTER
 source "$(dirname "$0")/lib.sh"
 vermix=$1

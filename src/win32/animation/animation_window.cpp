@@ -18,7 +18,7 @@
 #include "host/saver_host.h"
 #include "host/system_library.h"
 #include "animation/back_buffer.h"
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 
 namespace {
 

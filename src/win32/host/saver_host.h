@@ -77,8 +77,9 @@ LRESULT CALLBACK DefaultSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 // Forgets the first mouse move and records where the cursor is now: at
 // creation and after a password prompt.
-void ResetMouseTracking();
+void ResetMouseTrackerAtCursor();
 
-// Asks (on 95/98, when the system wants a password) whether the saver may
-// close, and if so posts WM_DESTROY to every saver window.
-bool VerifyClose();
+// Input asked the saver to go: decides, through the system (on 95/98 the
+// password, when one is required), whether it may, and if so posts
+// WM_DESTROY to every saver window. True when it is closing.
+bool CloseIfAllowed();

@@ -65,7 +65,7 @@ HWND PrimarySaverWindow() {
     return host.windows.empty() ? nullptr : host.windows.front().handle;
 }
 
-void ResetMouseTracking() {
+void ResetMouseTrackerAtCursor() {
     POINT cursor{};
     GetCursorPos(&cursor);
     vermix::ResetMouseTracker(TheSaverHost().mouse, cursor.x, cursor.y);
@@ -79,14 +79,14 @@ void RequestClose() {
     // input to the other monitors' windows: that must not ask again.
     if (host.closing || host.asking) return;
     host.asking = true;
-    host.closing = VerifyClose();
+    host.closing = CloseIfAllowed();
     host.asking = false;
 }
 
 LRESULT OnCreate(HWND, WPARAM, LPARAM) {
     // Each window is added once its creation has returned: none yet means
     // this is the run's first.
-    if (TheSaverHost().windows.empty()) ResetMouseTracking();
+    if (TheSaverHost().windows.empty()) ResetMouseTrackerAtCursor();
     return 0;
 }
 

@@ -30,7 +30,7 @@ struct Win32CloseSystem final : vermix::CloseSystem {
         return std::make_unique<Win32PasswordLibrary>(module);
     }
     void ShowCursor(bool show) override { ::ShowCursor(show ? TRUE : FALSE); }
-    void ResetMouse() override { ResetMouseTracking(); }
+    void ResetMouse() override { ResetMouseTrackerAtCursor(); }
     void PostClose() override {
         for (const SaverHost::Window& window : TheSaverHost().windows) PostMessageA(window.handle, WM_DESTROY, 0, 0);
     }
@@ -40,7 +40,7 @@ struct Win32CloseSystem final : vermix::CloseSystem {
 
 }  // namespace
 
-bool VerifyClose() {
+bool CloseIfAllowed() {
     Win32CloseSystem system;
-    return vermix::VerifyClose(TheSaverHost().isWinNT, system);
+    return vermix::DecideClose(TheSaverHost().isWinNT, system);
 }

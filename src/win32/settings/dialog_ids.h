@@ -1,6 +1,7 @@
 // Resource names and control ids shared by the dialog templates (compiled by
 // windres, hence plain macros) and the dialog procedures. Each option has
-// its own hundred: 1xx background, 2xx speed, 3xx sound.
+// its own hundred: 1xx background, 2xx speed, 3xx sound; the texts have 7xx,
+// each its own number.
 #pragma once
 
 #define VERMIX_ICON_ID 100
@@ -19,6 +20,6 @@
 #define IDC_BACKGROUND_LABEL 702
 #define IDC_SPEED_LABEL 703
 #define IDC_SOUND_LABEL 704
-#define IDC_ABOUT_TEXT 702
+#define IDC_ABOUT_TEXT 705  // both lines of the about box's text
 
 #define VERMIX_NAME_STRING 1

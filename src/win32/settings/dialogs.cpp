@@ -80,7 +80,7 @@ INT_PTR OnSettingsInit(HWND dialog, WPARAM, LPARAM lParam) {
     SetWindowLongPtrA(dialog, DWLP_USER, lParam);
     const vermix::SaverSettings& s = *StateOf(dialog).settings;
     CheckDlgButton(dialog, s.Desktop ? IDC_DESKTOP : IDC_BLACK, BST_CHECKED);
-    CheckDlgButton(dialog, s.Speed ? IDC_TURBO : IDC_NORMAL, BST_CHECKED);
+    CheckDlgButton(dialog, s.Turbo ? IDC_TURBO : IDC_NORMAL, BST_CHECKED);
     CheckDlgButton(dialog, s.Sound ? IDC_SOUND_ON : IDC_SOUND_OFF, BST_CHECKED);
     return TRUE;
 }
@@ -89,7 +89,7 @@ void OnSettingsOk(HWND dialog) {
     const ConfigureState& state = StateOf(dialog);
     vermix::SaverSettings& s = *state.settings;
     s.Desktop = IsChecked(dialog, IDC_DESKTOP);
-    s.Speed = IsChecked(dialog, IDC_TURBO);
+    s.Turbo = IsChecked(dialog, IDC_TURBO);
     s.Sound = IsChecked(dialog, IDC_SOUND_ON);
     if (!vermix::SaveSettings(*state.registry, s)) {
         MessageBoxA(dialog, NotSavedText().c_str(), kDialogTitle, MB_OK | MB_ICONEXCLAMATION);

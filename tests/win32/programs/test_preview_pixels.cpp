@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "host/saver_host.h"
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 
 namespace {
 

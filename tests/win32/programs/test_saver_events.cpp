@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 #include "host/saver_host.h"
 
 namespace {
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     // no-poll: the monitors are looked at only when a message says they changed.
     bool noPolling = false;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "turbo") == 0) settings.Speed = true;
+        if (std::strcmp(argv[i], "turbo") == 0) settings.Turbo = true;
         if (std::strcmp(argv[i], "black") == 0) settings.Desktop = false;
         if (std::strcmp(argv[i], "sound") == 0) settings.Sound = true;
         if (std::strcmp(argv[i], "no-poll") == 0) noPolling = true;

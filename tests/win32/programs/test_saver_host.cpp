@@ -9,14 +9,14 @@
 #include <cstring>
 
 #include "host/saver_host.h"
-#include "animation/run_modes.h"
+#include "animation/animation_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (__argc < 3) return 2;
     InitSaverHost(instance);
     vermix::SaverSettings settings;
     for (int i = 3; i < __argc; ++i) {
-        if (std::strcmp(__argv[i], "turbo") == 0) settings.Speed = true;
+        if (std::strcmp(__argv[i], "turbo") == 0) settings.Turbo = true;
         if (std::strcmp(__argv[i], "black") == 0) settings.Desktop = false;
     }
     vermix::FixedClock clock(static_cast<std::uint32_t>(std::strtoul(__argv[1], nullptr, 10)));

@@ -64,8 +64,8 @@ DIALOGS = {
         (3, PUSH, ">>"),
         (-1, ICON, 100),
         (701, LABEL, "v 2001"),
-        (702, LABEL, ANY_TEXT),
-        (702, LABEL, ANY_TEXT),
+        (705, LABEL, ANY_TEXT),
+        (705, LABEL, ANY_TEXT),
     ],
 }
 

@@ -1,5 +1,7 @@
-// The Windows platform layer of the animation: the two run modes that show
-// it. Each saver window owns a DIB back buffer holding the captured picture
+// The Windows platform layer of the animation: the windows that show it,
+// full screen (RunSaver) and in the preview (RunPreview); the settings and
+// password-change modes show no animation and live with their dialogs. Each
+// saver window owns a DIB back buffer holding the captured picture
 // (or black) and a ChangeTrackingSurface over it; the core draws into the
 // buffer and knows nothing of windows.
 //

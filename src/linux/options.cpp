@@ -47,7 +47,7 @@ constexpr OptionRow kOptions[] = {
     {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default {tick})"}, kWayland,
      "Time per tick: {tick} by default."},
     {{"seed", Opt::Seed, "MS", "start from this seed (default: UTC milliseconds of the day)"}, kBoth,
-     "A reproducible run: the millisecond of the UTC day, 0 to 86399999.\n"
+     "A reproducible run: the millisecond of the UTC day, 0 to {last-seed}.\n"
      "For the same seed, size, picture and number of ticks the picture is\n"
      "exactly that of\n"
      ".BR vermix\\-render (1)."},
@@ -288,12 +288,13 @@ int TickDelayMicroseconds(const Options& options, int fieldWidth) {
 bool FillFigures(std::string& text) {
     struct Figure {
         std::string_view name;
-        int value;
+        long long value;
     };
     constexpr Figure kFigures[] = {
         {"{tick}", TickMilliseconds(false) * 1000},
         {"{preview-tick}", TickMilliseconds(true) * 1000},
         {"{preview-width}", kPreviewWidthLimit},
+        {"{last-seed}", kMillisecondsPerDay - 1},
     };
     bool allKnown = true;
     for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {

@@ -88,8 +88,9 @@ int TickDelayMicroseconds(const Options& options, int fieldWidth);
 // usage, the manual pages, XScreenSaver's settings file), so that none is
 // typed twice: {tick} and {preview-tick} become the tick periods in
 // microseconds, {preview-width} the width under which a window is taken
-// for a preview. False when the text names a figure not known here; that
-// one is left as it is.
+// for a preview, {last-seed} the last millisecond of the day -seed takes.
+// False when the text names a figure not known here; that one is left as
+// it is.
 bool FillFigures(std::string& text);
 
 }  // namespace vermix::linux_saver

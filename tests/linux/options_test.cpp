@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/random.h"
+
 #include "test_names.h"
 
 #include <functional>
@@ -114,6 +116,8 @@ TEST(Options, FiguresInTheTextsAreTheOnesTheProgramRunsBy) {
     EXPECT_NE(UsageText("vermix").find("(default " + tick + "; " + preview + " under " + width + " pixels wide)"),
               std::string::npos);
     EXPECT_NE(ManualOptions(Program::Wayland).find("Time per tick: " + tick + " by default."), std::string::npos);
+    EXPECT_NE(ManualOptions(Program::X11).find("UTC day, 0 to " + std::to_string(kMillisecondsPerDay - 1) + ".\n"),
+              std::string::npos);
     for (const Program program : {Program::X11, Program::Wayland}) {
         EXPECT_EQ(UsageText("vermix", program).find('{'), std::string::npos) << "a figure left unwritten";
         EXPECT_EQ(ManualOptions(program).find('{'), std::string::npos) << "a figure left unwritten";

@@ -42,7 +42,8 @@ constexpr OptionRow kOptions[] = {
      "The three looping sounds, through PulseAudio (or PipeWire's PulseAudio\n"
      "server); silent, with one message, when there is no sound server or the\n"
      "program was built without PulseAudio."},
-    {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default {tick}; {preview-tick} under {preview-width} pixels wide)"},
+    {{"delay", Opt::Delay, "MICROSECONDS",
+      "time per tick (default {tick}; {preview-tick} under {preview-width} pixels wide)"},
      kX11, "Time per tick: {tick} by default, {preview-tick} in windows under {preview-width} pixels wide."},
     {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default {tick})"}, kWayland,
      "Time per tick: {tick} by default."},

@@ -14,7 +14,8 @@ log=$work/configure.log
 # The build folder is kept between runs, so that a second run only builds
 # again what changed.
 "$cmake" -S "$src" -B "$work/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON -DVERMIX_TESTS=OFF -DVERMIX_WINDOWS=OFF -DVERMIX_BENCHMARKS=OFF \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON \
+    -DVERMIX_TESTS=OFF -DVERMIX_WINDOWS=OFF -DVERMIX_BENCHMARKS=OFF \
     -DVERMIX_WAYLAND=ON >"$log" 2>&1 || fail "configure: $(tail -n 20 "$log")"
 report=$(sed -n '/Optional pieces:/,$p' "$log")
 grep -Eq -- "-- +X11 +missing +no vermix " <<<"$report" || fail "configure did not report X11 missing: $report"

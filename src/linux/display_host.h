@@ -15,6 +15,9 @@
 //   view; it stays valid until the next Output call for that id or until
 //   the host closes. A host without one leaves `image` empty and the loop
 //   draws into an image of its own, in the default format (0x00RRGGBB).
+//   A host that cannot make the image says why in `failure`: the run
+//   ends there, with that line on stderr and exit code 1, and the host is
+//   closed as after any other end (its windows go).
 // - Present(id, image, areas, written) shows the output's image, changed at
 //   most in `areas`. `written` lists the offsets (y * stride + x) of the
 //   pixels changed, all inside the areas, when the host asked for them;
@@ -29,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "background.h"
@@ -67,6 +71,8 @@ struct OutputView {
     // loop keeps one.
     PixelBuffer image{};
     PixelFormat format{};
+    // Non-empty: the output cannot be drawn, and why (one line).
+    std::string failure{};
 };
 
 // How a host takes a tick's changes.

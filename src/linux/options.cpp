@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "core/animation.h"
@@ -27,42 +28,42 @@ enum class Opt { Black, Turbo, Sound, Fps, Root, Fullscreen, Help, Version, Dela
 enum : unsigned { kX11 = 1u, kWayland = 2u, kBoth = kX11 | kWayland };
 
 struct OptionRow {
-    cli::OptionEntry<Opt> entry;
+    cli::OptionEntry<Opt> entry;  // its usage line: the entry's help; null: left out of the usage
     unsigned programs;
-    const char* valueName;  // null: no value follows
-    const char* help;       // one line of the usage text; null: left out of it
-    const char* manual;     // the manual page's paragraph, in roff; null: the help line
+    const char* manual;           // the manual page's paragraph, in roff; null: the help line
 };
 
 // In the order the usage text and the manual pages list them. An option
 // whose help differs between the programs has a row for each.
 constexpr OptionRow kOptions[] = {
-    {{"black", Opt::Black, false}, kBoth, nullptr, "crawl over black instead of the screen's picture", nullptr},
-    {{"turbo", Opt::Turbo, false}, kBoth, nullptr, "four steps per tick", "Four animation steps per tick."},
-    {{"sound", Opt::Sound, false}, kBoth, nullptr, "play the looping sounds",
+    {{"black", Opt::Black, nullptr, "crawl over black instead of the screen's picture"}, kBoth, nullptr},
+    {{"turbo", Opt::Turbo, nullptr, "four steps per tick"}, kBoth, "Four animation steps per tick."},
+    {{"sound", Opt::Sound, nullptr, "play the looping sounds"}, kBoth,
      "The three looping sounds, through PulseAudio (or PipeWire's PulseAudio\n"
      "server); silent, with one message, when there is no sound server or the\n"
      "program was built without PulseAudio."},
-    {{"delay", Opt::Delay, true}, kX11, "MICROSECONDS", "time per tick (default 40000; 70000 under 320 pixels wide)",
-     "Time per tick: 40000 by default, 70000 in windows under 320 pixels wide."},
-    {{"delay", Opt::Delay, true}, kWayland, "MICROSECONDS", "time per tick (default 40000)",
-     "Time per tick: 40000 by default."},
-    {{"seed", Opt::Seed, true}, kBoth, "MS", "start from this seed (default: UTC milliseconds of the day)",
-     "A reproducible run: the millisecond of the UTC day, 0 to 86399999.\n"
+    {{"delay", Opt::Delay, "MICROSECONDS",
+      "time per tick (default {tick}; {preview-tick} under {preview-width} pixels wide)"},
+     kX11, "Time per tick: {tick} by default, {preview-tick} in windows under {preview-width} pixels wide."},
+    {{"delay", Opt::Delay, "MICROSECONDS", "time per tick (default {tick})"}, kWayland,
+     "Time per tick: {tick} by default."},
+    {{"seed", Opt::Seed, "MS", "start from this seed (default: UTC milliseconds of the day)"}, kBoth,
+     "A reproducible run: the millisecond of the UTC day, 0 to {last-seed}.\n"
      "For the same seed, size, picture and number of ticks the picture is\n"
      "exactly that of\n"
      ".BR vermix\\-render (1)."},
-    {{"ticks", Opt::Ticks, true}, kBoth, "N", "stop drawing after N ticks and keep the picture", nullptr},
-    {{"fps", Opt::Fps, false}, kBoth, nullptr, "print frames per second on stderr",
+    {{"ticks", Opt::Ticks, "N", "stop drawing after N ticks and keep the picture"}, kBoth, nullptr},
+    {{"fps", Opt::Fps, nullptr, "print frames per second on stderr"}, kBoth,
      "Print frames per second on standard error."},
-    {{"window-id", Opt::WindowId, true}, kX11, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)", nullptr},
-    {{"root", Opt::Root, false}, kX11, nullptr, "draw on the root window", nullptr},
-    {{"geometry", Opt::Geometry, true}, kX11, "WxH[+X+Y]", "size of its own window (default 1024x768)", nullptr},
-    {{"fullscreen", Opt::Fullscreen, false}, kX11, nullptr, "its own window covers the screen", nullptr},
-    {{"display", Opt::Display, true}, kX11, "NAME", "the X display to use", nullptr},
-    {{"version", Opt::Version, false}, kBoth, nullptr, "print the version", nullptr},
-    {{"help", Opt::Help, false}, kBoth, nullptr, nullptr, "Print the usage and exit."},
-    {{"h", Opt::Help, false}, kBoth, nullptr, nullptr, nullptr},
+    {{"window-id", Opt::WindowId, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)"}, kX11, nullptr},
+    {{"root", Opt::Root, nullptr, "draw on the root window"}, kX11, nullptr},
+    {{"geometry", Opt::Geometry, "WxH[+X+Y]", "size and place of its own window (default 1024x768)"}, kX11,
+     nullptr},
+    {{"fullscreen", Opt::Fullscreen, nullptr, "its own window covers the screen"}, kX11, nullptr},
+    {{"display", Opt::Display, "NAME", "the X display to use"}, kX11, nullptr},
+    {{"version", Opt::Version, nullptr, "print the version"}, kBoth, "Print the version and exit."},
+    {{"help", Opt::Help, nullptr, nullptr}, kBoth, "Print the usage and exit."},
+    {{"h", Opt::Help, nullptr, nullptr}, kBoth, nullptr},
 };
 
 unsigned ProgramBit(Program program) { return program == Program::X11 ? kX11 : kWayland; }
@@ -73,10 +74,19 @@ const cli::OptionEntry<Opt>* FindFor(Program program, std::string_view name) {
     return nullptr;
 }
 
-// Applies an option's value; returns what is wrong with it (after "bad
-// value ... for -opt"), empty when it is good.
-std::string ApplyValue(Opt id, const std::string& value, Options& o) {
+// Applies an option (and its value, for one that takes a value); returns
+// what is wrong with the value (after "bad value ... for -opt"), empty when
+// it is good.
+std::string Apply(Opt id, const std::string& value, Options& o) {
     switch (id) {
+        case Opt::Black: o.black = true; return {};
+        case Opt::Turbo: o.turbo = true; return {};
+        case Opt::Sound: o.sound = true; return {};
+        case Opt::Fps: o.fps = true; return {};
+        case Opt::Root: o.root = true; return {};
+        case Opt::Fullscreen: o.fullscreen = true; return {};
+        case Opt::Help:
+        case Opt::Version: return {};  // they end the parse: see ParseOptions
         case Opt::Delay: {
             // Up to ten seconds a tick; 0 runs as fast as the display allows.
             const auto v = cli::ParseDecimal(value, 0, 10'000'000, cli::Sign::Allowed);
@@ -110,8 +120,8 @@ std::string ApplyValue(Opt id, const std::string& value, Options& o) {
             return {};
         }
         case Opt::Display: o.display = value; return {};
-        default: return {};
     }
+    return {};
 }
 
 }  // namespace
@@ -170,23 +180,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Program program) 
             result.error = "unknown option " + Quoted(args[i]);
             return result;
         }
-        switch (entry->id) {
-            case Opt::Black: o.black = true; continue;
-            case Opt::Turbo: o.turbo = true; continue;
-            case Opt::Sound: o.sound = true; continue;
-            case Opt::Fps: o.fps = true; continue;
-            case Opt::Root: o.root = true; continue;
-            case Opt::Fullscreen: o.fullscreen = true; continue;
-            case Opt::Help: result.help = true; return result;
-            case Opt::Version: result.version = true; return result;
-            default: break;
+        if (entry->id == Opt::Help) {
+            result.help = true;
+            return result;
+        }
+        if (entry->id == Opt::Version) {
+            result.version = true;
+            return result;
+        }
+        if (!entry->valueName) {
+            Apply(entry->id, {}, o);
+            continue;
         }
         if (i + 1 >= args.size()) {
             result.error = "option " + Quoted(args[i]) + " needs a value";
             return result;
         }
         const std::string& value = args[++i];
-        if (const std::string why = ApplyValue(entry->id, value, o); !why.empty()) {
+        if (const std::string why = Apply(entry->id, value, o); !why.empty()) {
             result.error = "bad value " + Quoted(value) + " for " + args[i - 1] + why;
             return result;
         }
@@ -195,16 +206,6 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Program program) 
 }
 
 namespace {
-
-std::string Synopsis(const OptionRow& row) {
-    std::string synopsis(1, '-');
-    synopsis += row.entry.name;
-    if (row.valueName) {
-        synopsis += ' ';
-        synopsis += row.valueName;
-    }
-    return synopsis;
-}
 
 // Roff takes a plain "-" as a hyphen; an option's dash is "\-".
 std::string RoffDashes(std::string_view text) {
@@ -221,8 +222,10 @@ std::string RoffDashes(std::string_view text) {
 std::vector<OptionHelp> OptionHelpLines(Program program) {
     std::vector<OptionHelp> lines;
     for (const OptionRow& row : kOptions) {
-        if (!(row.programs & ProgramBit(program)) || row.help == nullptr) continue;
-        lines.push_back({Synopsis(row), row.help});
+        if (!(row.programs & ProgramBit(program)) || row.entry.help == nullptr) continue;
+        std::string help = row.entry.help;
+        FillFigures(help);
+        lines.push_back({cli::Synopsis(row.entry, "-"), help});
     }
     return lines;
 }
@@ -230,11 +233,12 @@ std::vector<OptionHelp> OptionHelpLines(Program program) {
 std::string ManualOptions(Program program) {
     std::string roff;
     for (const OptionRow& row : kOptions) {
-        if (!(row.programs & ProgramBit(program)) || (row.help == nullptr && row.manual == nullptr)) continue;
+        if (!(row.programs & ProgramBit(program)) || (row.entry.help == nullptr && row.manual == nullptr)) continue;
         roff += ".TP\n";
-        const std::string name = RoffDashes(Synopsis(row).substr(0, row.entry.name.size() + 1));
-        if (row.valueName) {
-            roff += ".BI \"" + name + " \" " + row.valueName + "\n";
+        std::string name = "\\-";
+        name += RoffDashes(row.entry.name);
+        if (row.entry.valueName) {
+            roff += ".BI \"" + name + " \" " + row.entry.valueName + "\n";
         } else {
             roff += ".B " + name + "\n";
         }
@@ -242,22 +246,35 @@ std::string ManualOptions(Program program) {
             roff += std::string(row.manual) + "\n";
         } else {
             // The usage line as a sentence.
-            std::string sentence = row.help;
+            std::string sentence = row.entry.help;
             if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z')
                 sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
             roff += RoffDashes(sentence) + ".\n";
         }
+    }
+    FillFigures(roff);
+    return roff;
+}
+
+std::string ManualSynopsis(Program program) {
+    std::string roff;
+    for (const OptionRow& row : kOptions) {
+        if (!(row.programs & ProgramBit(program)) || row.entry.help == nullptr) continue;
+        if (row.entry.id == Opt::Help || row.entry.id == Opt::Version) continue;
+        roff += ".RB [ \\-";
+        roff += RoffDashes(row.entry.name);
+        if (row.entry.valueName) {
+            roff += "\n.IR ";
+            roff += row.entry.valueName;
+        }
+        roff += " ]\n";
     }
     return roff;
 }
 
 std::string UsageText(const std::string& programName, Program program) {
     std::string text = "usage: " + programName + " [options]\n";
-    for (const OptionHelp& line : OptionHelpLines(program)) {
-        std::string synopsis = line.synopsis;
-        synopsis.resize(std::max<std::size_t>(synopsis.size() + 1, 20), ' ');
-        text += "  " + synopsis + line.help + "\n";
-    }
+    for (const OptionHelp& line : OptionHelpLines(program)) text += cli::UsageLine(line.synopsis, line.help, 20);
     text += "Every option may also be written with two dashes (--black).\n";
     text += program == Program::X11 ? "In its own window a key, a button or moving the mouse ends it.\n"
                                     : "A key, a button, a touch or moving the pointer ends it.\n";
@@ -267,6 +284,35 @@ std::string UsageText(const std::string& programName, Program program) {
 int TickDelayMicroseconds(const Options& options, int fieldWidth) {
     if (options.delayMicroseconds) return *options.delayMicroseconds;
     return TickMilliseconds(IsPreviewWidth(fieldWidth)) * 1000;
+}
+
+bool FillFigures(std::string& text) {
+    struct Figure {
+        std::string_view name;
+        long long value;
+    };
+    constexpr Figure kFigures[] = {
+        {"{tick}", TickMilliseconds(false) * 1000},
+        {"{preview-tick}", TickMilliseconds(true) * 1000},
+        {"{preview-width}", kPreviewWidthLimit},
+        {"{last-seed}", kMillisecondsPerDay - 1},
+    };
+    bool allKnown = true;
+    for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
+        const std::size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 1);
+        if (end == std::string::npos || text[end] != '}' || end == at + 1) continue;  // not a figure's name
+        const std::string_view name = std::string_view(text).substr(at, end + 1 - at);
+        const auto figure = std::find_if(std::begin(kFigures), std::end(kFigures),
+                                         [&](const Figure& f) { return f.name == name; });
+        if (figure == std::end(kFigures)) {
+            allKnown = false;
+            continue;
+        }
+        const std::string value = std::to_string(figure->value);
+        text.replace(at, name.size(), value);
+        at += value.size() - 1;
+    }
+    return allKnown;
 }
 
 }  // namespace vermix::linux_saver

@@ -64,6 +64,10 @@ std::vector<OptionHelp> OptionHelpLines(Program program);
 // longer text a manual page gives some of them.
 std::string ManualOptions(Program program);
 
+// The options of a run (not -help and -version) as a manual page's
+// synopsis: one bracketed roff item each.
+std::string ManualSynopsis(Program program);
+
 // A window id as XScreenSaver hands it over: "0x" hex or decimal.
 std::optional<unsigned long> ParseWindowId(const std::string& text);
 
@@ -79,5 +83,14 @@ constexpr bool IsPreviewWidth(int fieldWidth) { return fieldWidth < kPreviewWidt
 // The tick period for a field of the given width: the -delay given, else
 // the saver's period for a preview or a full field.
 int TickDelayMicroseconds(const Options& options, int fieldWidth);
+
+// Writes the figures of the rules above into a text meant for people (the
+// usage, the manual pages, XScreenSaver's settings file), so that none is
+// typed twice: {tick} and {preview-tick} become the tick periods in
+// microseconds, {preview-width} the width under which a window is taken
+// for a preview, {last-seed} the last millisecond of the day -seed takes.
+// False when the text names a figure not known here; that one is left as
+// it is.
+bool FillFigures(std::string& text);
 
 }  // namespace vermix::linux_saver

@@ -42,12 +42,17 @@ void Forget(SaverRun& run, int output) {
 
 // Sets up (again) the colony of an output that is ready: the field at the
 // output's size over its picture, in the host's image when it keeps one,
-// the colony seeded for its place in the order, and the first paint.
-void StartColony(SaverRun& run, int output) {
+// the colony seeded for its place in the order, and the first paint. False
+// when the host cannot draw the output.
+bool StartColony(SaverRun& run, int output) {
     // The old colony goes first: a host may replace the image it draws into.
     Forget(run, output);
     const OutputView view = run.host->Output(output);
-    if (view.width <= 0 || view.height <= 0) return;
+    if (!view.failure.empty()) {
+        run.failure = view.failure;
+        return false;
+    }
+    if (view.width <= 0 || view.height <= 0) return true;
     if (!run.order.contains(output)) run.order[output] = run.nextOrder++;
 
     auto c = std::make_unique<Colony>();
@@ -76,6 +81,7 @@ void StartColony(SaverRun& run, int output) {
         run.delayMicroseconds = TickDelayMicroseconds(run.options, view.width);
         run.nextTick = SteadyClock::now() + std::chrono::microseconds(run.delayMicroseconds);
     }
+    return true;
 }
 
 }  // namespace
@@ -176,9 +182,11 @@ bool Handle(SaverRun& run, const HostEvent& event) {
     return true;
 }
 
-void StartReady(SaverRun& run) {
+bool StartReady(SaverRun& run) {
     const std::set<int> ready = std::exchange(run.ready, {});
-    for (const int output : ready) StartColony(run, output);
+    for (const int output : ready)
+        if (!StartColony(run, output)) return false;
+    return true;
 }
 
 int Run(SaverRun& run) {
@@ -204,8 +212,9 @@ int Run(SaverRun& run) {
             continue;
         }
         if (!run.ready.empty()) {
-            StartReady(run);
-            continue;
+            if (StartReady(run)) continue;
+            std::fprintf(stderr, "%s: %s\n", run.program.c_str(), run.failure.c_str());
+            return 1;
         }
         const auto now = SteadyClock::now();
         const auto period = std::chrono::microseconds(run.delayMicroseconds);

@@ -74,6 +74,7 @@ struct SaverRun {
     SteadyClock::time_point nextTick;
     SteadyClock::time_point fpsSince;
     long long fpsTicks = 0;
+    std::string failure;                // why the run ended with an error
 };
 
 // An output's top-left corner in the layout.
@@ -94,8 +95,9 @@ void SeedOutputs(SaverRun& run, const std::vector<OutputView>& outputs);
 bool Handle(SaverRun& run, const HostEvent& event);
 
 // Starts (again) the colony of every output reported ready since the last
-// call, each once, at its size now.
-void StartReady(SaverRun& run);
+// call, each once, at its size now. False when the host cannot draw one of
+// them: `failure` says why.
+bool StartReady(SaverRun& run);
 
 // One tick of every colony whose output is on and that has ticks left.
 void Tick(SaverRun& run);
@@ -104,7 +106,9 @@ void Tick(SaverRun& run);
 bool AnyDrawing(const SaverRun& run);
 
 // Waits for events and ticks until input ends the run; returns the exit
-// code. The pointer's place at the start is asked of the host first.
+// code: 0, or 1 when the host cannot draw an output (the failure printed
+// on stderr, after the program's name). The pointer's place at the start
+// is asked of the host first.
 int Run(SaverRun& run);
 
 // Frees every colony.

@@ -17,14 +17,32 @@ enum class Flag { Size, Seed, Ticks, Turbo, Sound, Background, Out, Texture, Sta
 
 using FlagInfo = cli::OptionEntry<Flag>;
 
+// In the order the usage text lists them.
 constexpr FlagInfo kFlags[] = {
-    {"--size", Flag::Size, true},         {"--seed", Flag::Seed, true},
-    {"--ticks", Flag::Ticks, true},       {"--turbo", Flag::Turbo, false},
-    {"--sound", Flag::Sound, false},      {"--background", Flag::Background, true},
-    {"--out", Flag::Out, true},           {"--texture", Flag::Texture, true},
-    {"--state", Flag::State, true},       {"--animate", Flag::Animate, true},
-    {"--every", Flag::Every, true},
+    {"size", Flag::Size, "WxH", "field (screen) size, W and H from 1 to 16384"},
+    {"seed", Flag::Seed, "MS", "clock value: milliseconds of the UTC time of day,\n0 to 86399999"},
+    {"ticks", Flag::Ticks, "N", "timer ticks to run (default 0)"},
+    {"turbo", Flag::Turbo, nullptr, "four steps per tick instead of one"},
+    {"sound", Flag::Sound, nullptr,
+     "draw the sound changes too (they use the same\nrandom source, so the picture changes)"},
+    {"background", Flag::Background, "FILE.png", "start from this picture, exactly W x H\n(default: black)"},
+    {"out", Flag::Out, "FRAME.png", "the screen after the ticks, an RGB PNG"},
+    {"texture", Flag::Texture, "TEX.png", "the relief texture as an 8-bit grey PNG of\npalette indices"},
+    {"state", Flag::State, "STATE.json", "the colony, random state and sounds started"},
+    {"animate", Flag::Animate, "FILE.webp",
+     "the run as an animated, lossless WebP: the first\npaint, then a frame every N ticks, 40 ms a tick;\n"
+     "its last frame is the --out picture"},
+    {"every", Flag::Every, "N", "ticks from one frame to the next (default 1)"},
 };
+
+// --help and --version are read before the table, anywhere on the line.
+constexpr std::string_view kHelpLines[][2] = {
+    {"--help", "this text"},
+    {"--version", "the program's version"},
+};
+
+// Where the usage's help column starts.
+constexpr std::size_t kUsageColumn = 23;
 
 ParsedCommandLine Failure(std::string message) {
     ParsedCommandLine result;
@@ -75,7 +93,7 @@ std::string Apply(const FlagInfo& info, std::string_view value, RenderOptions& o
         case Flag::Texture:
         case Flag::State:
         case Flag::Animate: {
-            if (value.empty()) return "empty file name for " + std::string(info.name);
+            if (value.empty()) return "empty file name for --" + std::string(info.name);
             std::string& target = flag == Flag::Background ? options.background
                                   : flag == Flag::Out      ? options.out
                                   : flag == Flag::Texture  ? options.texture
@@ -112,7 +130,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         const std::string_view arg = args[i];
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const FlagInfo* info = arg.starts_with("--") ? cli::FindOption(kFlags, name) : nullptr;
+        const FlagInfo* info = arg.starts_with("--") ? cli::FindOption(kFlags, name.substr(2)) : nullptr;
         if (info == nullptr) {
             if (arg.starts_with("-")) return Failure("unknown flag " + Quoted(name));
             return Failure("unexpected argument " + Quoted(arg));
@@ -120,7 +138,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (!seen.insert(info->id).second) return Failure("repeated flag " + Quoted(name));
 
         std::string_view value;
-        if (!info->takesValue) {
+        if (!info->valueName) {
             if (equals != std::string_view::npos) return Failure("flag " + Quoted(name) + " takes no value, got " + Quoted(arg));
         } else if (equals != std::string_view::npos) {
             value = arg.substr(equals + 1);
@@ -151,37 +169,23 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "usage: vermix-render --size WxH --seed MS [--ticks N] [--turbo] [--sound]\n"
-           "                     [--background FILE.png] --out FRAME.png\n"
-           "                     [--texture TEX.png] [--state STATE.json]\n"
-           "                     [--animate FILE.webp [--every N]]\n"
-           "\n"
-           "Runs the Vermix2001 animation without a screen and writes what the\n"
-           "saver would show after N timer ticks. The same arguments always give\n"
-           "the same files.\n"
-           "\n"
-           "  --size WxH             field (screen) size, W and H from 1 to 16384\n"
-           "  --seed MS              clock value: milliseconds of the UTC time of day,\n"
-           "                         0 to 86399999\n"
-           "  --ticks N              timer ticks to run (default 0)\n"
-           "  --turbo                four steps per tick instead of one\n"
-           "  --sound                draw the sound changes too (they use the same\n"
-           "                         random source, so the picture changes)\n"
-           "  --background FILE.png  start from this picture, exactly W x H\n"
-           "                         (default: black)\n"
-           "  --out FRAME.png        the screen after the ticks, an RGB PNG\n"
-           "  --texture TEX.png      the relief texture as an 8-bit grey PNG of\n"
-           "                         palette indices\n"
-           "  --state STATE.json     the colony, random state and sounds started\n"
-           "  --animate FILE.webp    the run as an animated, lossless WebP: the first\n"
-           "                         paint, then a frame every N ticks, 40 ms a tick;\n"
-           "                         its last frame is the --out picture\n"
-           "  --every N              ticks from one frame to the next (default 1)\n"
-           "  --help                 this text\n"
-           "  --version              the program's version\n"
-           "\n"
-           "Errors are reported on one line on stderr with exit code 2; no output\n"
-           "file is left behind then.\n";
+    std::string text =
+        "usage: vermix-render --size WxH --seed MS [--ticks N] [--turbo] [--sound]\n"
+        "                     [--background FILE.png] --out FRAME.png\n"
+        "                     [--texture TEX.png] [--state STATE.json]\n"
+        "                     [--animate FILE.webp [--every N]]\n"
+        "\n"
+        "Runs the Vermix2001 animation without a screen and writes what the\n"
+        "saver would show after N timer ticks. The same arguments always give\n"
+        "the same files.\n"
+        "\n";
+    for (const FlagInfo& flag : kFlags) text += cli::UsageLine(cli::Synopsis(flag, "--"), flag.help, kUsageColumn);
+    for (const auto& [synopsis, help] : kHelpLines) text += cli::UsageLine(synopsis, help, kUsageColumn);
+    text +=
+        "\n"
+        "Errors are reported on one line on stderr with exit code 2; no output\n"
+        "file is left behind then.\n";
+    return text;
 }
 
 }  // namespace vermix::render

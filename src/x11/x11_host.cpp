@@ -380,11 +380,12 @@ void PointerPosition(X11Host& host, int& x, int& y) {
 
 OutputView Output(X11Host& host) {
     DestroyImage(host);
-    if (!(host.shmAvailable && CreateSharedImage(host)) && !CreatePlainImage(host)) {
-        std::fprintf(stderr, "vermix: cannot make a %dx%d image of 32-bit pixels\n", host.width, host.height);
-        std::exit(1);
-    }
     OutputView view;
+    if (!(host.shmAvailable && CreateSharedImage(host)) && !CreatePlainImage(host)) {
+        view.failure = "cannot make a " + std::to_string(host.width) + "x" + std::to_string(host.height) +
+                       " image of 32-bit pixels";
+        return view;
+    }
     view.width = host.width;
     view.height = host.height;
     view.left = host.left;

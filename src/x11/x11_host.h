@@ -16,7 +16,9 @@
 // - The first WaitEvent reports the window ready; a change of its size
 //   reports it ready again. Output (re)creates the image at the window's
 //   current size and describes it; the pixels stay valid until the next
-//   Output or CloseHost.
+//   Output or CloseHost. When neither kind of image can be made (no memory,
+//   a server that hands out no 32-bit pixels), the view has no image and
+//   says so in `failure`.
 // - Present sends the given areas of the image (clipped to it) and returns
 //   once the server has them.
 // - WaitEvent waits at most `timeoutMicroseconds` (negative: for ever) and

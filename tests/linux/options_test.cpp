@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/random.h"
+
 #include "test_names.h"
 
 #include <functional>
@@ -103,6 +105,41 @@ TEST(Options, DelayDefaultsByWindowWidth) {
     EXPECT_EQ(TickDelayMicroseconds(o, 320), 40000);
     o.delayMicroseconds = 0;
     EXPECT_EQ(TickDelayMicroseconds(o, 100), 0);
+}
+
+// The texts for people take their figures from the rules the program runs by.
+TEST(Options, FiguresInTheTextsAreTheOnesTheProgramRunsBy) {
+    const Options none;
+    const std::string tick = std::to_string(TickDelayMicroseconds(none, kPreviewWidthLimit));
+    const std::string preview = std::to_string(TickDelayMicroseconds(none, kPreviewWidthLimit - 1));
+    const std::string width = std::to_string(kPreviewWidthLimit);
+    EXPECT_NE(UsageText("vermix").find("(default " + tick + "; " + preview + " under " + width + " pixels wide)"),
+              std::string::npos);
+    EXPECT_NE(ManualOptions(Program::Wayland).find("Time per tick: " + tick + " by default."), std::string::npos);
+    EXPECT_NE(ManualOptions(Program::X11).find("UTC day, 0 to " + std::to_string(kMillisecondsPerDay - 1) + ".\n"),
+              std::string::npos);
+    for (const Program program : {Program::X11, Program::Wayland}) {
+        EXPECT_EQ(UsageText("vermix", program).find('{'), std::string::npos) << "a figure left unwritten";
+        EXPECT_EQ(ManualOptions(program).find('{'), std::string::npos) << "a figure left unwritten";
+    }
+
+    struct Case {
+        std::string text;
+        std::string want;
+        bool known;
+    };
+    const Case cases[] = {
+        {"default=\"{tick}\"", "default=\"" + tick + "\"", true},
+        {"{tick}/{tick}{preview-width}", tick + "/" + tick + width, true},
+        {"{preview-tick} and {speed}", preview + " and {speed}", false},
+        // Braces that name nothing are the text's own (roff, JSON).
+        {".if t \\{ x {} {A} { tick} {tick", ".if t \\{ x {} {A} { tick} {tick", true},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(FillFigures(text), c.known) << c.text;
+        EXPECT_EQ(text, c.want) << c.text;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/random.h"
@@ -40,6 +41,7 @@ struct FakeDisplay final : DisplayHost {
     std::vector<bool> holds;       // per wait: whether it held what came
     bool pointerKnown = false;
     int pointerX = 0, pointerY = 0;
+    std::string failure;  // set: Output cannot make what the output needs
 
     void Add(int id, int left, int top, int width, int height) {
         FakeOutput& o = outputs[id];
@@ -62,6 +64,7 @@ struct FakeDisplay final : DisplayHost {
         ++outputCalls[id];
         FakeOutput& o = outputs.at(id);
         OutputView view = o.view;
+        if (!failure.empty()) return {.failure = failure};
         if (ownImages) {
             const int stride = view.width + kRowPadding;
             o.image.assign(static_cast<std::size_t>(stride) * view.height, 0xDEADBEEFu);
@@ -377,6 +380,26 @@ TEST(SaverLoopPointer, TheStartIsTheHostsWhenItKnowsIt) {
         EXPECT_EQ(display.script.empty(), !c.ends) << c.known << " " << c.x << "," << c.y;
         EndRun(run);
     }
+}
+
+// A host that cannot make an output's image ends the run with an error
+// and its reason, instead of the process ending inside the host: the front
+// end then closes the host, which takes its windows off the screen.
+TEST(SaverLoopFailure, OutputTheHostCannotDrawEndsTheRunWithItsReason) {
+    FakeDisplay display;
+    display.ownImages = true;
+    display.failure = "cannot make a 64x48 image of 32-bit pixels";
+    display.Add(1, 0, 0, 64, 48);
+    display.script = {{HostEventKind::OutputReady, 1}, {HostEventKind::None}};
+    SaverRun run;
+    run.program = "vermix";
+    run.host = &display;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(linux_saver::Run(run), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vermix: cannot make a 64x48 image of 32-bit pixels\n");
+    EXPECT_TRUE(display.presents.empty()) << "drawn on an output without an image";
+    EXPECT_TRUE(run.colonies.empty());
+    EndRun(run);
 }
 
 // The display's news wait for the next tick at the usual pace, but a long

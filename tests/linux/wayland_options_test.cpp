@@ -43,5 +43,31 @@ TEST(WaylandOptions, UsageListsExactlyTheOptionsTaken) {
               std::string::npos);
 }
 
+// Each manual page lists, in its synopsis and its options, every option its
+// program takes and none it refuses, in roff (an option's dash as "\-").
+TEST(WaylandOptions, ManualPagesListExactlyTheOptionsTaken) {
+    for (const Program program : {Program::X11, Program::Wayland}) {
+        const std::string synopsis = ManualSynopsis(program);
+        const std::string options = ManualOptions(program);
+        for (const char* name : {"black", "turbo", "sound", "delay", "seed", "ticks", "fps", "window-id", "root",
+                                 "geometry", "fullscreen", "display", "version", "help"}) {
+            std::string roff = "\\-";
+            for (const char* c = name; *c; ++c) roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
+            const std::string option = std::string("-") + name;
+            const bool taken = ParseOptions({option, "1"}, program).error.find("unknown option \"" + option + "\"") ==
+                               std::string::npos;
+            const bool run = std::string(name) != "version" && std::string(name) != "help";
+            EXPECT_EQ(options.find(".B " + roff + "\n") != std::string::npos ||
+                          options.find(".BI \"" + roff + " \"") != std::string::npos,
+                      taken)
+                << name;
+            EXPECT_EQ(synopsis.find(".RB [ " + roff + "\n") != std::string::npos ||
+                          synopsis.find(".RB [ " + roff + " ]") != std::string::npos,
+                      taken && run)
+                << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vermix::linux_saver

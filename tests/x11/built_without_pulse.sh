@@ -37,7 +37,7 @@ grep -q "VERMIX_SOUND=ON needs libpulse-simple" "$X11_TMP/required.log" ||
 # builds again what changed.
 "$cmake" -S "$src" -B "$work" "${options[@]}" -DVERMIX_SOUND=AUTO >"$X11_TMP/configure.log" ||
     fail "configure: $(tail -n 20 "$X11_TMP/configure.log")"
-grep -Eq "^-- +PulseAudio +missing +vermix -sound runs silently" "$X11_TMP/configure.log" ||
+grep -Eq "^-- +PulseAudio +missing +-sound runs silently" "$X11_TMP/configure.log" ||
     fail "configure did not report PulseAudio missing: $(grep -A12 'Optional pieces' "$X11_TMP/configure.log")"
 "$cmake" --build "$work" --target vermix -j "$(nproc)" >"$X11_TMP/build.log" 2>&1 ||
     fail "build: $(tail -n 30 "$X11_TMP/build.log")"

@@ -40,8 +40,11 @@
 # test installs; run as root (the Wayland compositor runs as a user the
 # tests make). Exit code 1 when any command failed; the report says which.
 set -uo pipefail
+# Read whole before it runs: a checkout or an edit during a run of hours
+# cannot change the script under it.
+{
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
+cd "$root" || exit 2
 
 build=$root/build/release
 quick=0 fuzz=0 hardening=0 only="" skip=""
@@ -97,7 +100,8 @@ wanted() {
 # interrupted, so that it cleans up after itself) marks the section failed.
 run() {
     local section=$1 limit=$2; shift 2
-    local log=$out/$section.log t0=$(date +%s) status shown
+    local log=$out/$section.log t0 status shown
+    t0=$(date +%s)
     shown=$(printf '%q ' "$@"); shown=${shown//$root\//}
     printf '\n$ %s\n' "$shown" >>"$log"
     timeout -s INT -k 60 "$limit" "$@" >>"$log" 2>&1
@@ -120,7 +124,8 @@ begin() {
     section=$1
     : >"$out/$1.log"
     echo "== $1: $2" >&2
-    say "" "== $1: $2"
+    say ""
+    say "== $1: $2"
 }
 
 # need FILE...: each file the section's commands take from the build.
@@ -295,3 +300,5 @@ fi
 cat "$report"
 echo "report: $report" >&2
 [ ${#failed[@]} -eq 0 ]
+exit
+}

@@ -253,7 +253,7 @@ if wanted release; then
             "$build"/dist/Vermix2001-*-windows.zip >"$license"
         x64=$(kib "$scr_x64") x86=$(kib "$scr_x86") lic=$(kib "$license")
         rm -f "$license"
-        mb() { awk -v k="$1" 'BEGIN {printf "%.1f MB", k / 1024}'; }
+        mb() { awk -v k="$1" 'BEGIN {printf "%.2f MiB", k / 1024}'; }
         say "  the installer's components page: 64-bit Windows $((x64 + x86 + lic)) KiB, $(mb $((x64 + x86 + lic)))"
         say "    (both savers and the licence); 32-bit Windows $((x86 + lic)) KiB (the savers $x64 and $x86 KiB,"
         say "    the licence $lic KiB); Add/Remove Programs: EstimatedSize below, from the installer tests"
@@ -274,14 +274,20 @@ if wanted hardening; then
         run hardening 1800 cmake -S "$root" -B "$plain" -DCMAKE_BUILD_TYPE=Release -DVERMIX_HARDENING=OFF \
             -DVERMIX_WINDOWS=OFF -DVERMIX_TESTS=OFF &&
         run hardening 1800 cmake --build "$plain" --target vermix_bench -j "$(nproc)"; then
+        # That the two differ as meant: the one with stack protection, the other without.
+        for tree in "$build" "$plain"; do
+            echo "${tree#"$root"/}/bench/vermix_bench: $(hardening-check "$tree/bench/vermix_bench" 2>&1 |
+                grep -E 'Stack protected|Read-only' | sed 's/^ *//' | paste -sd ',' | sed 's/,/, /g')" \
+                >>"$out/hardening.log"
+        done
         for round in $(seq $hard_rounds); do
             for tree in "$build" "$plain"; do
-                echo "round $round, $tree:" >>"$out/hardening.log"
+                echo "round $round, ${tree#"$root"/}:" >>"$out/hardening.log"
                 run hardening 900 "$tree/bench/vermix_bench" --benchmark_filter=TurboTick \
                     --benchmark_repetitions=$hard_reps --benchmark_report_aggregates_only=true
             done
         done
-        lines hardening '^round|_median'
+        lines hardening '^round|_median|vermix_bench: '
     fi
 fi
 

@@ -20,15 +20,17 @@
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
 #   fuzz        the long fuzz runs (scripts/fuzz.sh, up to 30 minutes a target; only with --fuzz)
 #
-# The full run takes about 3 h 40 min, three of them the hour-long Turbo
-# runs (--skip turbo-soak leaves them out); --fuzz adds up to 3.5 h more.
+# The full run takes some 3 h 40 min (reckoned from its spans and the quick
+# run), three hours of it the hour-long Turbo runs (--skip turbo-soak leaves
+# them out); --fuzz adds up to 3.5 h more.
 # Measure on a quiet machine: the report gives the load average at the start
 # and the end, and other work on the cores roughly doubles the times.
 #
 # --quick shortens every span (3 s instead of 60, 3 repetitions instead of
 # 15, 5 starts and stops, half a minute of soak) so that the whole script can
-# be checked in about 15 minutes; its figures are not README's. The colony
-# vermix-wayland is measured at still takes some 5 minutes of Turbo to grow.
+# be checked in about 12 minutes; its figures are not README's. Half of that
+# is the colony vermix-wayland is measured at, which still takes some 5
+# minutes of Turbo to grow.
 #
 # Builds nothing of its own: build the Release tree first, everything in it
 # (the savers' test programs and the release files' tests too):

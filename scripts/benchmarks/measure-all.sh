@@ -257,8 +257,8 @@ if wanted release; then
         rm -f "$license"
         mb() { awk -v k="$1" 'BEGIN {printf "%.2f MiB", k / 1024}'; }
         say "  the installer's components page: 64-bit Windows $((x64 + x86 + lic)) KiB, $(mb $((x64 + x86 + lic)))"
-        say "    (both savers and the licence); 32-bit Windows $((x86 + lic)) KiB (the savers $x64 and $x86 KiB,"
-        say "    the licence $lic KiB); Add/Remove Programs: EstimatedSize below, from the installer tests"
+        say "    (both savers and the licence); 32-bit Windows $((x86 + lic)) KiB (the savers: x86_64 $x64 KiB,"
+        say "    i686 $x86 KiB; the licence $lic KiB); Add/Remove Programs: EstimatedSize below, from the installer tests"
         # The tests' times; the quick run leaves out the installer and
         # rebuild tests, some 5 minutes of Wine and compiling.
         filter=()

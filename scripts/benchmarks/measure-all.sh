@@ -56,9 +56,9 @@ while [ $# -gt 0 ]; do
         --quick) quick=1; shift ;;
         --fuzz) fuzz=1; shift ;;
         --hardening) hardening=1; shift ;;
-        --only) only=$2; shift 2 ;;
-        --skip) skip=$2; shift 2 ;;
-        --build) build=$(cd "$2" && pwd) || exit 2; shift 2 ;;
+        --only) only=${2:?--only takes section names}; shift 2 ;;
+        --skip) skip=${2:?--skip takes section names}; shift 2 ;;
+        --build) build=$(cd "${2:?--build takes a folder}" && pwd) || exit 2; shift 2 ;;
         -h|--help) usage; exit 0 ;;
         *) echo "measure-all.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac

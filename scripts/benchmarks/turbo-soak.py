@@ -21,7 +21,8 @@ some 5 minutes of Turbo (100 steps a second). From --whole-after minutes on
 (10 by default, some 60000 steps) it is taken to be whole: the resident
 memory then must stay within 1 MB of what it was at that moment, and the
 tick times are summarised from there. Prints one line per sample and a
-summary per target; exit code 1 when memory grew.
+summary per target; exit code 1 when memory grew, or when the run ended
+before the colony was taken to be whole.
 """
 
 import argparse
@@ -95,8 +96,10 @@ def soak(pid, minutes, sample, whole_after, ticks=None):
 def summarise(name, samples, whole_after, measured_ticks):
     whole = [s for s in samples if s[0] >= whole_after]
     if len(whole) < 2:
-        print(f"{name}: the run ended before the colony was taken to be whole ({whole_after} min)")
-        return True
+        # Nothing was checked: that must not pass for memory that stayed flat.
+        print(f"{name}: the run ended before the colony was taken to be whole ({whole_after} min): "
+              f"nothing measured", flush=True)
+        return False
     base = whole[0][1]
     peak = max(s[1] for s in whole)
     per_tick = []
@@ -168,6 +171,8 @@ def main():
     parser.add_argument("--whole-after", type=float, default=10, help="minutes until the colony is taken as whole")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     options = parser.parse_args()
+    if options.sample <= 0 or options.whole_after + 2 * options.sample / 60 > options.minutes:
+        parser.error("--minutes must leave room for two --sample spans after --whole-after")
     flat = True
     for target in options.targets:
         print(f"== {target}", flush=True)

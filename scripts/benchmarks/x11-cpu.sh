@@ -30,6 +30,16 @@ tmp=$X11_TMP
 
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, clock ticks
 
+# A program that ended by itself must end the run: the wait for a whole
+# colony would otherwise never end, and a span would be measured at no CPU.
+running() { local state; state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ]; }
+# stop PID NAME: ends a program still running; one that ended early fails the run.
+stop() {
+    local status=0
+    running "$1" || { wait "$1" || status=$?; echo "$2 ended by itself (exit code $status)" >&2; exit 1; }
+    kill "$1"; wait "$1" 2>/dev/null || true
+}
+
 # measure PID SECONDS: prints "client% server%" of one core over the span.
 measure() {
     local pid=$1 c0 s0 c1 s1
@@ -52,8 +62,9 @@ for speed in normal turbo; do
     "$vermix" -root -seed $seed "${flag[@]}" &
     pid=$!; X11_PIDS+=($pid)
     sleep 3
-    printf '%-48s %s\n' "vermix $speed, 40 ms ticks, first ${span} s" "$(measure $pid "$span")"
-    kill $pid; wait $pid 2>/dev/null || true
+    line=$(measure $pid "$span")
+    stop $pid vermix
+    printf '%-48s %s\n' "vermix $speed, 40 ms ticks, first ${span} s" "$line"
 
     # The whole colony: grown flat out, then measured per tick.
     need=$((48000 / steps))  # ticks; the colony of this seed is whole well before
@@ -61,11 +72,11 @@ for speed in normal turbo; do
         --state "$tmp/state.json" && grep -o '"active": *[0-9]*' "$tmp/state.json" | grep -o '[0-9]*$')
     "$vermix" -root -seed $seed -delay 0 -fps "${flag[@]}" 2>"$tmp/fps" &
     pid=$!; X11_PIDS+=($pid)
-    while [ "$(ticks_so_far "$tmp/fps")" -lt $need ]; do sleep 1; done
+    while [ "$(ticks_so_far "$tmp/fps")" -lt $need ]; do running $pid || stop $pid vermix; sleep 1; done
     t0=$(ticks_so_far "$tmp/fps"); c0=$(cpu $pid); s0=$(cpu $xvfb)
     sleep "$span"
     t1=$(ticks_so_far "$tmp/fps"); c1=$(cpu $pid); s1=$(cpu $xvfb)
-    kill $pid; wait $pid 2>/dev/null || true
+    stop $pid vermix
     awk -v t=$((t1 - t0)) -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v hz="$hz" -v a="$active" -v sp=$speed \
         'BEGIN {ct = c / hz / t; st = s / hz / t;
                 printf "%-48s %7.1f%% %7.1f%%\n", "vermix " sp ", " a " crawlers, scaled to 40 ms ticks",
@@ -79,6 +90,7 @@ for hack in popsquares slidescreen; do
     "$exe" -root >/dev/null 2>&1 &
     pid=$!; X11_PIDS+=($pid)
     sleep 3
-    printf '%-48s %s\n' "$hack (XScreenSaver), default settings" "$(measure $pid "$span")"
-    kill $pid; wait $pid 2>/dev/null || true
+    line=$(measure $pid "$span")
+    stop $pid $hack
+    printf '%-48s %s\n' "$hack (XScreenSaver), default settings" "$line"
 done

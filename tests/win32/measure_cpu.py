@@ -154,6 +154,7 @@ def side_by_side(options):
             time.sleep(options.grow_minutes * 60)
             check(saver.poll() is None, "the saver ended")
             heads = heads_on(session.screenshot())
+            check(heads > 0, "no crawler on the screen")
             saver_cpu, saver_xvfb, server_cpu = cpu_over([saver_pid, xvfb, server], options.span)
             check(saver.poll() is None, "the saver ended")
         finally:
@@ -178,6 +179,8 @@ def display_off(options):
         try:
             time.sleep(options.grow_minutes * 60)
             rows = [("display on", events.ticks(), cpu_over(pids, options.span), events.ticks())]
+            # A saver that drew nothing would pass for one that costs nothing.
+            check(rows[0][3] > rows[0][1], "the saver drew no tick with the display on")
             events.ticks("display off")
             time.sleep(1)
             rows.append(("display reported off", events.ticks(), cpu_over(pids, options.span), events.ticks()))
@@ -206,7 +209,7 @@ def main():
     parser.add_argument("--vermix", default=os.path.join(REPOSITORY, "build", "release", "src", "x11", "vermix"))
     parser.add_argument("--grow-minutes", type=float, default=None,
                         help="6.5 with --side-by-side, 0.5 with --display-off")
-    parser.add_argument("--span", type=float, default=60, help="seconds measured in --side-by-side")
+    parser.add_argument("--span", type=float, default=60, help="seconds measured in --side-by-side and --display-off")
     options = parser.parse_args()
     if options.grow_minutes is None:
         options.grow_minutes = 0.5 if options.display_off else 6.5

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <algorithm>
@@ -313,6 +314,24 @@ bool FillFigures(std::string& text) {
         at += value.size() - 1;
     }
     return allKnown;
+}
+
+std::optional<int> AnswerWithoutRunning(const ParseResult& parsed, const std::string& programName, Program program,
+                                        const std::string& version) {
+    if (parsed.help) {
+        std::fputs(UsageText(programName, program).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::fputs((programName + " " + version + "\n").c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n%s", programName.c_str(), parsed.error.c_str(),
+                     UsageText(programName, program).c_str());
+        return 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vermix::linux_saver

@@ -51,6 +51,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Program program =
 // options the program takes, each with its value's name and what it does.
 std::string UsageText(const std::string& programName, Program program = Program::X11);
 
+// What a command line that does not start a run asks for, answered the way
+// both programs answer it: -help (the usage on stdout, 0), -version (the
+// program and `version` on stdout, 0) or a bad option (the fault and the
+// usage on stderr, 1). Nothing: the options start a run.
+std::optional<int> AnswerWithoutRunning(const ParseResult& parsed, const std::string& programName, Program program,
+                                        const std::string& version);
+
 // One line per option the program takes: the option as written with its
 // value's name ("-seed MS"), and what it does. The usage text and the
 // manual pages' option lists are made from these.

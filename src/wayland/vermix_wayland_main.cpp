@@ -45,19 +45,9 @@ int Main(int argc, char** argv) {
     const std::string program = "vermix-wayland";
     const std::vector<std::string> args(argv + 1, argv + argc);
     const linux_saver::ParseResult parsed = linux_saver::ParseOptions(args, linux_saver::Program::Wayland);
-    if (parsed.help) {
-        std::fputs(linux_saver::UsageText(program, linux_saver::Program::Wayland).c_str(), stdout);
-        return 0;
-    }
-    if (parsed.version) {
-        std::fputs((program + " " VERMIX_VERSION "\n").c_str(), stdout);
-        return 0;
-    }
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(),
-                     linux_saver::UsageText(program, linux_saver::Program::Wayland).c_str());
-        return 1;
-    }
+    if (const auto answered =
+            linux_saver::AnswerWithoutRunning(parsed, program, linux_saver::Program::Wayland, VERMIX_VERSION))
+        return *answered;
 
     SaverRun run;
     run.options = parsed.options;

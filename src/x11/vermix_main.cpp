@@ -44,19 +44,9 @@ int Main(int argc, char** argv) {
     const std::string program = "vermix";
     const std::vector<std::string> args(argv + 1, argv + argc);
     const linux_saver::ParseResult parsed = linux_saver::ParseOptions(args);
-    if (parsed.help) {
-        std::fputs(linux_saver::UsageText(program).c_str(), stdout);
-        return 0;
-    }
-    if (parsed.version) {
-        std::fputs((program + " " VERMIX_VERSION "\n").c_str(), stdout);
-        return 0;
-    }
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(),
-                     linux_saver::UsageText(program).c_str());
-        return 1;
-    }
+    if (const auto answered =
+            linux_saver::AnswerWithoutRunning(parsed, program, linux_saver::Program::X11, VERMIX_VERSION))
+        return *answered;
 
     const linux_saver::Options& options = parsed.options;
     HostConfig config;

@@ -69,7 +69,10 @@ void ChangeTrackingSurface::WritePixel(int x, int y, Colour colour) {
         return;
     // Stored without first reading what was there: a load from the image
     // would wait on memory at nearly every crawler pixel, a store does not.
-    *PixelAt(x, y) = packer_.Pack(colour);
+    const auto at = static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(image_.stride) +
+                    static_cast<std::uint32_t>(x);
+    image_.pixels[at] = packer_.Pack(colour);
+    if (log_ != nullptr && (log_->empty() || log_->back() != at)) log_->push_back(at);
 
     const int index = TileIndex(x, y);
     TileBox& box = tiles_[static_cast<std::size_t>(index)];

@@ -56,6 +56,13 @@ public:
     // overlap and together hold every changed pixel.
     std::vector<Rect> TakeChanges(int maxRects = kMaxChangeRects);
 
+    // From now on notes in `log` the offset (y * stride + x) of every pixel
+    // written inside the image, once for a pixel written twice in a row (a
+    // head is painted twice as it moves); null stops. A front end whose
+    // buffers take turns copies those pixels alone into the one that missed
+    // them: a tick writes a few thousand, spread over most of the tiles.
+    void LogWrites(std::vector<std::uint32_t>* log) { log_ = log; }
+
     int Width() const { return image_.width; }
     int Height() const { return image_.height; }
     const PixelBuffer& Image() const { return image_; }
@@ -90,6 +97,7 @@ private:
     std::uint32_t* PixelAt(int x, int y) const { return image_.pixels + static_cast<std::size_t>(y) * image_.stride + x; }
     std::vector<TileBox> tiles_;
     std::vector<int> dirtyTiles_;
+    std::vector<std::uint32_t>* log_ = nullptr;
 };
 
 }  // namespace vermix

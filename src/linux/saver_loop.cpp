@@ -65,7 +65,10 @@ bool StartColony(SaverRun& run, int output) {
         c->surface = std::make_unique<ChangeTrackingSurface>(view.image, view.format, std::move(background));
     else
         c->surface = std::make_unique<ChangeTrackingSurface>(view.width, view.height, std::move(background));
-    if (run.host->Needs().writtenPixels) c->log = std::make_unique<WriteLog>(*c->surface);
+    if (run.host->Needs().writtenPixels) {
+        c->written = std::make_unique<std::vector<std::uint32_t>>();
+        c->surface->LogWrites(c->written.get());
+    }
     const SaverSettings settings = SettingsFromFlags(!run.options.black, run.options.turbo, run.options.sound);
     FixedClock seed(MonitorSeed(run.reading, c->order));
     Clock& clock = run.clock && c->order == 0 ? *run.clock : seed;
@@ -85,20 +88,6 @@ bool StartColony(SaverRun& run, int output) {
 }
 
 }  // namespace
-
-void WriteLog::WritePixel(int x, int y, Colour colour) {
-    surface_.WritePixel(x, y, colour);
-    const PixelBuffer& image = surface_.Image();
-    // What the surface drops, the log does too.
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(image.width) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(image.height))
-        return;
-    const auto at = static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(image.stride) +
-                    static_cast<std::uint32_t>(x);
-    // A head is painted twice in a row as it moves: noted once.
-    if (!written_.empty() && written_.back() == at) return;
-    written_.push_back(at);
-}
 
 std::vector<std::size_t> SeedingOrder(const std::vector<OutputPlace>& places) {
     std::vector<std::size_t> order(places.size());
@@ -125,11 +114,11 @@ void Tick(SaverRun& run) {
     const int mostAreas = run.host->Needs().mostAreas;
     for (auto& c : run.colonies) {
         if (!Drawing(run, *c)) continue;
-        const int sound = c->log ? TickAnimation(c->animation, *c->log) : TickAnimation(c->animation, *c->surface);
+        const int sound = TickAnimation(c->animation, *c->surface);
         if (sound && run.sound && PlaysSound(run, *c)) PlayLooping(*run.sound, sound);
         run.host->Present(c->output, c->surface->Image(), c->surface->TakeChanges(mostAreas),
-                          c->log ? &c->log->Written() : nullptr);
-        if (c->log) c->log->Clear();
+                          c->written.get());
+        if (c->written) c->written->clear();
         ++c->ticksDone;
     }
     if (run.options.fps) {

@@ -23,31 +23,14 @@
 
 namespace vermix::linux_saver {
 
-// The surface a colony draws through: its change-tracking surface, with a
-// note of every pixel written. A tick writes a few thousand pixels spread
-// over most of the tiles; a buffer that missed ticks takes those pixels
-// alone, far fewer than the boxes around them.
-class WriteLog final : public PixelSurface {
-public:
-    explicit WriteLog(ChangeTrackingSurface& surface) : surface_(surface) {}
-    void WritePixel(int x, int y, Colour colour) override;
-    Colour ReadBackground(int x, int y) override { return surface_.ReadBackground(x, y); }
-    void Prefetch(int x, int y) override { surface_.Prefetch(x, y); }
-    // Offsets into the surface's image of the pixels written since Clear.
-    const std::vector<std::uint32_t>& Written() const { return written_; }
-    void Clear() { written_.clear(); }
-
-private:
-    ChangeTrackingSurface& surface_;
-    std::vector<std::uint32_t> written_;
-};
-
 struct Colony {
     int output = 0;
     std::size_t order = 0;  // place in seeding order: 0 takes the clock reading itself
     Animation animation;
     std::unique_ptr<ChangeTrackingSurface> surface;
-    std::unique_ptr<WriteLog> log;  // over `surface`, when the host wants the pixels written
+    // The offsets of the pixels the tick wrote, which the surface notes when
+    // the host wants them: a few thousand, spread over most of the tiles.
+    std::unique_ptr<std::vector<std::uint32_t>> written;
     long long ticksDone = 0;        // since the colony last started
 };
 

@@ -692,7 +692,7 @@ void Refresh(Buffer& b, const PixelBuffer& image, int width, int height) {
         // Scattered over the whole buffer, which the compositor has just
         // read: each store would wait on memory, so the lines a few stores
         // ahead are asked for early.
-        constexpr std::size_t kAhead = 16;
+        constexpr std::size_t kAhead = 32;
         const std::size_t n = b.missed.size();
         const std::uint32_t* at = b.missed.data();
         for (std::size_t i = 0; i < n; ++i) {

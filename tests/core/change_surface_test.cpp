@@ -59,6 +59,22 @@ TEST(ChangeTrackingSurface, ChangesInOneTileGoOutAsTheirBoundingBox) {
     EXPECT_EQ(f.surface->TakeChanges(), (std::vector<Rect>{{0, 0, 1, 1}}));  // a tile taken is clean again
 }
 
+// The log holds where each write inside the image went, in the image's own
+// offsets (its rows padded here), a pixel written twice in a row once.
+TEST(ChangeTrackingSurface, TheWriteLogNotesEveryPixelWrittenInside) {
+    Fixture f(40, 30);
+    const auto offset = [&](int x, int y) { return static_cast<std::uint32_t>(y * f.stride + x); };
+    std::vector<std::uint32_t> log;
+    f.surface->WritePixel(1, 1, Rgb(1, 1, 1));  // before the log: not noted
+    f.surface->LogWrites(&log);
+    for (auto [x, y] : {std::pair{3, 4}, {3, 4}, {39, 29}, {-1, 4}, {40, 4}, {3, 30}, {0, 0}, {3, 4}})
+        f.surface->WritePixel(x, y, Rgb(2, 2, 2));
+    EXPECT_EQ(log, (std::vector<std::uint32_t>{offset(3, 4), offset(39, 29), offset(0, 0), offset(3, 4)}));
+    f.surface->LogWrites(nullptr);
+    f.surface->WritePixel(5, 5, Rgb(3, 3, 3));
+    EXPECT_EQ(log.size(), 4u);
+}
+
 // Whatever the tick, the rectangles handed out are few, inside the image,
 // apart from each other, and hold every pixel that differs from what was
 // presented before. A full colony on a screen-sized field changes pixels in

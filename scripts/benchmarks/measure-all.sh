@@ -14,14 +14,15 @@
 #   wine-cpu    the Windows saver beside vermix (measure_cpu.py --side-by-side, 60 s)
 #   display-off the saver with the display on and off, both builds (measure_cpu.py --display-off, 60 s)
 #   soak        100 starts and stops and 30 s of Turbo, both builds (ctest -L soak)
-#   turbo-soak  the hour-long Turbo runs: vermix, saver x86_64, saver i686 (turbo-soak.py, one hour each)
+#   turbo-soak  the hour-long Turbo runs: vermix, saver x86_64, saver i686 (turbo-soak.py, the three
+#               at the same time, one hour)
 #   wayland     vermix-wayland beside vermix (wayland-cpu.sh 60)
 #   release     package.sh, the installer's sizes, the release file tests' times (ctest -L package)
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
 #   fuzz        the long fuzz runs (scripts/fuzz.sh, up to 30 minutes a target; only with --fuzz)
 #
-# The full run takes some 3 h 40 min (reckoned from its spans and the quick
-# run), three hours of it the hour-long Turbo runs (--skip turbo-soak leaves
+# The full run takes some 1 h 40 min (reckoned from its spans and the quick
+# run), one hour of it the hour-long Turbo runs (--skip turbo-soak leaves
 # them out); --fuzz adds up to 3.5 h more.
 # Measure on a quiet machine: the report gives the load average at the start
 # and the end, and other work on the cores roughly doubles the times.
@@ -228,11 +229,11 @@ if wanted soak; then
 fi
 
 if wanted turbo-soak; then
-    begin turbo-soak "Turbo at 1024x768 for ${tsoak[1]:-60} minutes each: resident memory and CPU per tick"
+    begin turbo-soak "Turbo at 1024x768 for ${tsoak[1]:-60} minutes, the three at once: resident memory and CPU per tick"
     need "$vermix" "$scr_x64" "$scr_x86" &&
-        run turbo-soak 14400 python3 scripts/benchmarks/turbo-soak.py --build "$build" "${tsoak[@]}" \
+        run turbo-soak 5400 python3 scripts/benchmarks/turbo-soak.py --build "$build" "${tsoak[@]}" --together \
             vermix saver-x86_64 saver-i686
-    lines turbo-soak '^== |min of Turbo|ended before'
+    lines turbo-soak '^== |min of Turbo|ended before|failed:'
 fi
 
 if wanted wayland; then

@@ -4,11 +4,14 @@ steady once the colony is whole? Outside the test command (the test command
 keeps short forms: tests/x11/memory.sh and tests/win32/soak_test.py).
 
     scripts/benchmarks/turbo-soak.py [--minutes 60] [--sample 60] [--whole-after 10]
-                                     [--build build/release] TARGET...
+                                     [--together] [--build build/release] TARGET...
 
 TARGET is vermix (on Xvfb, drawing on the root window), saver-x86_64 or
 saver-i686 (vermix2001.scr /s under Wine on Xvfb, Turbo set in the
-registry). The targets run one after another, each on an Xvfb of its own.
+registry). The targets run one after another, each on an Xvfb of its own;
+with --together they run at the same time, each in a process of its own
+whose lines start with its name, so that the three hour-long runs take one
+hour.
 
 Every --sample seconds it records the program's resident memory (VmRSS) and
 CPU time (user + system, /proc/PID/stat). For vermix, which prints its frame
@@ -27,9 +30,11 @@ before the colony was taken to be whole.
 
 import argparse
 import os
+import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -163,16 +168,48 @@ def run_saver(options, arch):
     return summarise(f"vermix2001.scr ({arch}) under Wine", samples, options.whole_after, False)
 
 
+def run_together(options):
+    """Each target in a run of this script of its own, at the same time; every
+    line of theirs passed on with the target's name in front."""
+    print(f"== {', '.join(options.targets)}, at the same time", flush=True)
+    runs = []
+    for target in options.targets:
+        command = [sys.executable, os.path.abspath(__file__), "--minutes", str(options.minutes),
+                   "--sample", str(options.sample), "--whole-after", str(options.whole_after),
+                   "--build", options.build, target]
+        run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        relay = threading.Thread(target=lambda r=run, t=target: [print(f"{t}: {line}", end="", flush=True)
+                                                                  for line in r.stdout])
+        relay.start()
+        runs.append((run, relay))
+    try:
+        codes = [run.wait() for run, _ in runs]
+    except KeyboardInterrupt:
+        # Each run cleans up after itself (its Xvfb, its Wine prefix).
+        for run, _ in runs:
+            run.send_signal(signal.SIGINT)
+        for run, _ in runs:
+            run.wait()
+        raise
+    finally:
+        for _, relay in runs:
+            relay.join()
+    return 0 if all(code == 0 for code in codes) else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("targets", nargs="+", choices=["vermix", "saver-x86_64", "saver-i686"])
     parser.add_argument("--minutes", type=float, default=60)
     parser.add_argument("--sample", type=float, default=60, help="seconds between samples")
     parser.add_argument("--whole-after", type=float, default=10, help="minutes until the colony is taken as whole")
+    parser.add_argument("--together", action="store_true", help="run the targets at the same time")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     options = parser.parse_args()
     if options.sample <= 0 or options.whole_after + 2 * options.sample / 60 > options.minutes:
         parser.error("--minutes must leave room for two --sample spans after --whole-after")
+    if options.together:
+        return run_together(options)
     flat = True
     for target in options.targets:
         print(f"== {target}", flush=True)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # An output the compositor powers off: its colony neither steps nor draws
-# (its picture stands still while the other output's goes on, and the
-# program's CPU time falls), and when it is powered on again it goes on
-# from where it was, ending on exactly vermix-render's picture for its
-# seed and ticks. A key ends it while an output is off.
+# (its picture stands still while the other output's goes on, and it ends
+# its ticks as many seconds after the other colony as it was off), and when
+# it is powered on again it goes on from where it was, ending on exactly
+# vermix-render's picture for its seed and ticks. A key ends it while an
+# output is off. The program's CPU time with one output off is shown beside
+# that with both on.
 # Headless sway cannot power an output off, so a relay between the program
 # and sway adds the power events sway would send (wayland_relay.py); the
 # rest is the real compositor.
@@ -57,12 +59,15 @@ on=$(shot HEADLESS-2)
 [ "$(differing "$on" "$before2")" -ge "$(differing "$off" "$before2")" ] ||
     fail "HEADLESS-2 started over: fewer of its pixels differ from the desktop after powering on"
 again=$(cpu_over $pid 2)
+# Shown, not checked: over 2 s on a shared machine, and with the colonies
+# growing meanwhile, it falls by a tenth to a third.
 echo "CPU time over 2 s: $both µs with both outputs on, $one µs with HEADLESS-2 off, $again µs on again"
-# Loose, as the machine may be busy: with one colony stepping the program
-# costs less than with two, before and after (the colonies grow meanwhile).
-[ $((one * 20)) -lt $(((both + again) * 9)) ] || fail "its CPU time did not fall"
-after2=$(wait_still HEADLESS-2 20 "$before2") || fail "HEADLESS-2 did not come to rest"
+# Both colonies step in the same ticks, so HEADLESS-2, off for some 90 of
+# them, still has those to run when HEADLESS-1 has run all of its own; had
+# it stepped unseen while off, the two would end together.
 after1=$(wait_still HEADLESS-1 20 "$before1") || fail "HEADLESS-1 did not come to rest"
+still HEADLESS-2 && fail "HEADLESS-2 ended its ticks with HEADLESS-1: it stepped while powered off"
+after2=$(wait_still HEADLESS-2 20 "$before2") || fail "HEADLESS-2 did not come to rest"
 for pair in "$after1 $before1 $seed" "$after2 $before2 $((seed + 1))"; do
     set -- $pair
     expected=$(render_picture "$render" "$2" "$3" $ticks)

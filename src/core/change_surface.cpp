@@ -69,10 +69,12 @@ void ChangeTrackingSurface::WritePixel(int x, int y, Colour colour) {
         return;
     // Stored without first reading what was there: a load from the image
     // would wait on memory at nearly every crawler pixel, a store does not.
-    const auto at = static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(image_.stride) +
-                    static_cast<std::uint32_t>(x);
+    const std::size_t at = OffsetOf(x, y);
     image_.pixels[at] = packer_.Pack(colour);
-    if (log_ != nullptr && (log_->empty() || log_->back() != at)) log_->push_back(at);
+    if (log_ != nullptr) {
+        const auto logged = static_cast<std::uint32_t>(at);
+        if (log_->empty() || log_->back() != logged) log_->push_back(logged);
+    }
 
     const int index = TileIndex(x, y);
     TileBox& box = tiles_[static_cast<std::size_t>(index)];

@@ -94,7 +94,10 @@ private:
     int tilesAcross_;
     int tilesDown_;
     int TileIndex(int x, int y) const { return (y / kTileSize) * tilesAcross_ + x / kTileSize; }
-    std::uint32_t* PixelAt(int x, int y) const { return image_.pixels + static_cast<std::size_t>(y) * image_.stride + x; }
+    // Where pixel (x, y) lies in the image, in pixels from the first: the
+    // offset the write log notes too.
+    std::size_t OffsetOf(int x, int y) const { return static_cast<std::size_t>(y) * image_.stride + x; }
+    std::uint32_t* PixelAt(int x, int y) const { return image_.pixels + OffsetOf(x, y); }
     std::vector<TileBox> tiles_;
     std::vector<int> dirtyTiles_;
     std::vector<std::uint32_t>* log_ = nullptr;

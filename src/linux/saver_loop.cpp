@@ -221,4 +221,26 @@ void EndRun(SaverRun& run) {
     run.colonies.clear();
 }
 
+SaverRun StartingRun(const Options& options, const std::string& program) {
+    SaverRun run;
+    run.options = options;
+    run.program = program;
+    if (options.delayMicroseconds) run.delayMicroseconds = *options.delayMicroseconds;
+    return run;
+}
+
+int RunWithSound(SaverRun& run) {
+    SoundPlayerPtr sound;
+    if (run.options.sound) {
+        std::string error;
+        sound = OpenSoundPlayer(error);
+        if (!sound) std::fprintf(stderr, "%s: %s; running without sound\n", run.program.c_str(), error.c_str());
+    }
+    run.sound = sound.get();
+    const int status = Run(run);
+    EndRun(run);
+    run.sound = nullptr;
+    return status;
+}
+
 }  // namespace vermix::linux_saver

@@ -97,4 +97,14 @@ int Run(SaverRun& run);
 // Frees every colony.
 void EndRun(SaverRun& run);
 
+// A run as either program starts it: its options, its name for messages and
+// the tick period -delay asks for (else the core's).
+SaverRun StartingRun(const Options& options, const std::string& program);
+
+// What a program does once its display is open: opens the sound when -sound
+// asks (one that cannot be had is said in one line on stderr, and the run
+// goes on silent), runs until input ends it, then frees the colonies and the
+// sound, so that the caller closes the display last. Returns Run's exit code.
+int RunWithSound(SaverRun& run);
+
 }  // namespace vermix::linux_saver

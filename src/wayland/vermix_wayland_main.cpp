@@ -10,7 +10,6 @@
 #include "core/system_clock.h"
 #include "options.h"
 #include "saver_loop.h"
-#include "sound.h"
 #include "vermix_version.h"
 #include "wayland_host.h"
 
@@ -49,10 +48,7 @@ int Main(int argc, char** argv) {
             linux_saver::AnswerWithoutRunning(parsed, program, linux_saver::Program::Wayland, VERMIX_VERSION))
         return *answered;
 
-    SaverRun run;
-    run.options = parsed.options;
-    run.program = program;
-    if (run.options.delayMicroseconds) run.delayMicroseconds = *run.options.delayMicroseconds;
+    SaverRun run = linux_saver::StartingRun(parsed.options, program);
     SystemClock systemClock;
     run.reading = run.options.seed ? *run.options.seed : systemClock.MillisecondsOfDay();
 
@@ -63,21 +59,11 @@ int Main(int argc, char** argv) {
         return 1;
     }
     if (!notice.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), notice.c_str());
-    linux_saver::SoundPlayerPtr sound;
-    if (run.options.sound) {
-        sound = linux_saver::OpenSoundPlayer(error);
-        if (!sound) std::fprintf(stderr, "%s: %s; running without sound\n", program.c_str(), error.c_str());
-    }
     WaylandDisplay display(*host);
     run.host = &display;
-    run.sound = sound.get();
     linux_saver::SeedOutputs(run, InitialOutputs(*host));
-
-    const int status = linux_saver::Run(run);
-    linux_saver::EndRun(run);
-    sound.reset();
-    host.reset();  // the covers go before the process does
-    return status;
+    // The covers go (with the host) only after the colonies and the sound.
+    return linux_saver::RunWithSound(run);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "core/system_clock.h"
 #include "options.h"
 #include "saver_loop.h"
-#include "sound.h"
 #include "vermix_version.h"
 #include "x11_host.h"
 
@@ -75,30 +74,16 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), PrintableText(error).c_str());
         return 1;
     }
-    linux_saver::SoundPlayerPtr sound;
-    if (options.sound) {
-        sound = linux_saver::OpenSoundPlayer(error);
-        if (!sound) std::fprintf(stderr, "%s: %s; running without sound\n", program.c_str(), error.c_str());
-    }
-
     // One window: with -seed every start takes that seed; without, the
     // clock is read as each start happens, as a single screen does.
     SystemClock systemClock;
-    SaverRun run;
-    run.options = options;
-    run.program = program;
+    SaverRun run = linux_saver::StartingRun(options, program);
     run.reading = options.seed.value_or(0);
     if (!options.seed) run.clock = &systemClock;
     run.previewPace = true;
     X11Display display(*host);
     run.host = &display;
-    run.sound = sound.get();
-
-    const int status = linux_saver::Run(run);
-    linux_saver::EndRun(run);
-    sound.reset();
-    host.reset();
-    return status;
+    return linux_saver::RunWithSound(run);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
 #   fuzz        the long fuzz runs (scripts/fuzz.sh, up to 30 minutes a target; only with --fuzz)
 #
-# The full run takes some 1 h 40 min (reckoned from its spans and the quick
-# run), one hour of it the hour-long Turbo runs (--skip turbo-soak leaves
-# them out); --fuzz adds up to 3.5 h more.
+# The full run takes some 1 h 30 min (92 min on the 2-core build machine),
+# one hour of it the hour-long Turbo runs (--skip turbo-soak leaves them
+# out); --fuzz adds up to 3.5 h more.
 # Measure on a quiet machine: the report gives the load average at the start
 # and the end, and other work on the cores roughly doubles the times.
 #

@@ -225,7 +225,9 @@ SaverRun StartingRun(const Options& options, const std::string& program) {
     SaverRun run;
     run.options = options;
     run.program = program;
-    if (options.delayMicroseconds) run.delayMicroseconds = *options.delayMicroseconds;
+    // A full-size field's period; where the host may be a preview, its
+    // first colony sets the pace again once its width is known.
+    run.delayMicroseconds = TickDelayMicroseconds(options, kPreviewWidthLimit);
     return run;
 }
 

@@ -98,7 +98,7 @@ int Run(SaverRun& run);
 void EndRun(SaverRun& run);
 
 // A run as either program starts it: its options, its name for messages and
-// the tick period -delay asks for (else the core's).
+// a full-size field's tick period (-delay's, else the core's).
 SaverRun StartingRun(const Options& options, const std::string& program);
 
 // What a program does once its display is open: opens the sound when -sound

@@ -7,6 +7,7 @@
 #   package  build both savers, vermix and vermix-wayland and make the
 #            release files
 #            (scripts/package.sh)
+#   web      build the web site (scripts/site.sh)
 #   test     build everything and run every test, the release files' tests
 #            too (scripts/test.sh)
 # With no job: all of them.
@@ -28,9 +29,12 @@ windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
 # The release files: the installer, the zip and the Debian package, whose
 # programs take Debian's hardening flags (dpkg-buildflags).
 release=(nsis zip dpkg-dev)
+# The web site: the core compiled to WebAssembly.
+web=(emscripten)
 # The rest of the test command: the sanitizer and fuzz builds, the
-# benchmarks, the Wine, X11 and Wayland end-to-end tests and the release
-# files used as a user would; and the measuring scripts (time: peak memory).
+# benchmarks, the Wine, X11, Wayland and browser end-to-end tests and the
+# release files used as a user would; and the measuring scripts (time: peak
+# memory).
 tests=(
   clang libclang-rt-14-dev libbenchmark-dev
   wine wine64 wine32:i386
@@ -38,17 +42,20 @@ tests=(
   xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
   devscripts lintian xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
+  chromium
   time
 )
 
-[ $# -eq 0 ] && set -- run package test
+[ $# -eq 0 ] && set -- run package web test
 packages=()
 for job in "$@"; do
   case $job in
     run) packages+=("${configure[@]}" "${x11[@]}") ;;
     package) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}") ;;
-    test) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${tests[@]}") ;;
-    *) echo "install-deps.sh: unknown job '$job' (run, package or test)" >&2; exit 2 ;;
+    web) packages+=(cmake make "${web[@]}") ;;
+    test) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${web[@]}"
+                     "${tests[@]}") ;;
+    *) echo "install-deps.sh: unknown job '$job' (run, package, web or test)" >&2; exit 2 ;;
   esac
 done
 

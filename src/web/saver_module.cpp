@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/animation.h"
-#include "core/change_surface.h"
 #include "core/system_clock.h"
 #include "local_storage.h"
 #include "page_address.h"
+#include "page_run.h"
 #include "saver/mouse_rule.h"
 #include "saver/settings_store.h"
 
@@ -34,38 +34,17 @@ SaverSettings SettingsOf(int bits) {
     return SaverSettings{(bits & kDesktopBit) != 0, (bits & kTurboBit) != 0, (bits & kSoundBit) != 0};
 }
 
-// A canvas's ImageData: bytes red, green, blue, alpha, which a
-// little-endian word holds as 0xAABBGGRR.
-constexpr PixelFormat kCanvasFormat{0x000000FFu, 0x0000FF00u, 0x00FF0000u};
-constexpr std::uint32_t kOpaque = 0xFF000000u;
-
-struct Run {
-    std::vector<std::uint32_t> pixels;
-    std::unique_ptr<ChangeTrackingSurface> surface;
-    Animation animation;
-    // The pixels a tick wrote: the core leaves their alpha clear, and a
-    // canvas would take them as transparent.
-    std::vector<std::uint32_t> written;
-    // The changed areas of the last tick: their number, then x, y, width
-    // and height of each.
-    std::vector<std::int32_t> changes;
-};
-
 struct Page {
     AddressReading address;
     FieldPlan plan;
     std::vector<std::uint8_t> picture;  // the field's picture, RGBA, as the page drew it
-    std::unique_ptr<Run> run;
+    std::unique_ptr<PageRun> run;
     MouseTracker pointer;
 };
 
 Page& ThePage() {
     static Page page;
     return page;
-}
-
-void MakeOpaque(Run& run) {
-    for (std::uint32_t& pixel : run.pixels) pixel |= kOpaque;
 }
 
 // Whether `bytes` more can be had now, without aborting: a field larger
@@ -168,7 +147,6 @@ EMSCRIPTEN_KEEPALIVE int vermix_start(int width, int height, int bits, int seede
         page.picture = {};
         return -1;
     }
-    auto run = std::make_unique<Run>();
     std::vector<Colour> background;
     if (settings.Desktop && page.picture.size() == count * 4) {
         background.resize(count);
@@ -179,19 +157,14 @@ EMSCRIPTEN_KEEPALIVE int vermix_start(int width, int height, int bits, int seede
         }
     }
     page.picture = {};
-    run->pixels.assign(count, 0);
-    run->surface = std::make_unique<ChangeTrackingSurface>(PixelBuffer{run->pixels.data(), width, width, height},
-                                                           kCanvasFormat, std::move(background));
-    run->surface->ShowBackground();
-    MakeOpaque(*run);
-    run->surface->LogWrites(&run->written);
     int sound = 0;
+    std::unique_ptr<PageRun> run;
     if (seeded) {
         FixedClock clock(static_cast<std::uint32_t>(seed));
-        sound = StartAnimation(run->animation, width, height, settings, clock);
+        run = StartPageRun(width, height, settings, std::move(background), clock, sound);
     } else {
         SystemClock clock;
-        sound = StartAnimation(run->animation, width, height, settings, clock);
+        run = StartPageRun(width, height, settings, std::move(background), clock, sound);
     }
     page.run = std::move(run);
     return sound;
@@ -199,29 +172,22 @@ EMSCRIPTEN_KEEPALIVE int vermix_start(int width, int height, int bits, int seede
 
 // The image the page shows, width x height RGBA bytes; null before a run.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* vermix_image() {
-    Run* run = ThePage().run.get();
+    PageRun* run = ThePage().run.get();
     return run ? reinterpret_cast<std::uint8_t*>(run->pixels.data()) : nullptr;
 }
 
 // One timer tick. Returns the sound to start now, or 0; the areas it
 // changed are then in vermix_changes().
 EMSCRIPTEN_KEEPALIVE int vermix_tick() {
-    Run* run = ThePage().run.get();
-    if (run == nullptr) return 0;
-    run->written.clear();
-    const int sound = TickAnimation(run->animation, *run->surface);
-    for (const std::uint32_t offset : run->written) run->pixels[offset] |= kOpaque;
-    const std::vector<Rect> rects = run->surface->TakeChanges();
-    run->changes.assign(1, static_cast<std::int32_t>(rects.size()));
-    for (const Rect& rect : rects) run->changes.insert(run->changes.end(), {rect.x, rect.y, rect.width, rect.height});
-    return sound;
+    PageRun* run = ThePage().run.get();
+    return run ? TickPageRun(*run) : 0;
 }
 
 // The last tick's changed areas: their number, then x, y, width and height
 // of each.
 EMSCRIPTEN_KEEPALIVE const std::int32_t* vermix_changes() {
     static const std::int32_t kNone[1] = {0};
-    Run* run = ThePage().run.get();
+    PageRun* run = ThePage().run.get();
     return run && !run->changes.empty() ? run->changes.data() : kNone;
 }
 

@@ -183,16 +183,23 @@ class Page:
         return self.browser.send(method, params, session=self.session, timeout=timeout)
 
     def goto(self, url, timeout=30):
-        loads = len(self.browser.events("Page.loadEventFired", self.session))
-        self.send("Page.navigate", {"url": url})
-        check(wait_until(lambda: len(self.browser.events("Page.loadEventFired", self.session)) > loads, timeout),
-              f"{url} did not load in {timeout} s")
+        frame = self.send("Page.navigate", {"url": url})
+        check("errorText" not in frame, f"{url}: {frame.get('errorText')}")
+        self.wait_loaded(url, timeout)
+
+    def wait_loaded(self, url, timeout):
+        """Until the document at `url` (its address, without any #) has loaded."""
+        wanted = url.split("#")[0]
+        check(wait_until(lambda: self.evaluate("[location.href, document.readyState]") == [wanted, "complete"],
+                         timeout, 0.05), f"{url} did not load in {timeout} s")
 
     def reload(self, timeout=30):
-        loads = len(self.browser.events("Page.loadEventFired", self.session))
+        url = self.evaluate("location.href")
+        self.evaluate("window.beforeReload = true")
         self.send("Page.reload")
-        check(wait_until(lambda: len(self.browser.events("Page.loadEventFired", self.session)) > loads, timeout),
-              f"the page did not load again in {timeout} s")
+        check(wait_until(lambda: self.evaluate("window.beforeReload === undefined && document.readyState")
+                         == "complete", timeout, 0.05), f"the page did not load again in {timeout} s")
+        self.wait_loaded(url, timeout)
 
     def evaluate(self, expression, timeout=60):
         """The value of a JavaScript expression (awaited when a promise)."""

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The web page's two figures, measured in one run on this machine.
+
+1. A Turbo tick at 1024x768 with the whole colony (512 crawlers), in
+   headless Chromium, against the same tick of the native vermix_bench
+   (BM_TurboTick after 250 warm-up ticks). Both are timed in turns, ROUNDS
+   times, so that other work on the machine weighs on both alike; each
+   round is REPS runs of 500 ticks. The browser's figures come from
+   bench/web_tick.html: "core" is the tick as vermix_bench times it, "page"
+   the page's whole tick (the written pixels made opaque, the changed areas
+   put on a canvas). The target: the core's tick in the browser at most 1.5
+   times the native one.
+2. The site's size before the sounds (page, style, script, module, picture,
+   licence), each file compressed as a server sends it: gzip -9, and brotli
+   where the brotli program is installed. The target: under 400 KB.
+
+Usage: scripts/benchmarks/web-tick.py [--rounds N] [--reps N] [--no-build]
+                                      [--native DIR] [--web DIR] [--compare DIR]
+
+Builds vermix_bench in DIR (--native, build/release) and the site and the
+web benchmark in --web (build/web, configured with emcmake as
+scripts/site.sh does), unless --no-build. --compare times a second web
+build (built already, its benchmark in DIR/bench) in the same turns: an
+A/B of build flags that a busy machine cannot tilt. Exit code 1 when a figure could
+not be measured. Measure on a quiet machine: the report gives the load
+average before and after.
+"""
+
+import argparse
+import gzip
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web", "lib"))
+from browser import Browser  # noqa: E402
+
+BEFORE_THE_SOUNDS = ("index.html", "style.css", "page.js", "vermix.js", "picture.js", "LICENSE.txt")
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, check=True, **kwargs)
+
+
+def build(native, web):
+    env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+    run("cmake", "-S", ROOT, "-B", native, "-DCMAKE_BUILD_TYPE=Release", stdout=subprocess.DEVNULL)
+    run("cmake", "--build", native, "-j", str(os.cpu_count()), "--target", "vermix_bench", stdout=subprocess.DEVNULL)
+    run("emcmake", "cmake", "-S", ROOT, "-B", web, "-DCMAKE_BUILD_TYPE=Release", env=env,
+        stdout=subprocess.DEVNULL)
+    run("cmake", "--build", web, "-j", str(os.cpu_count()), "--target", "vermix_web_bench", "site", env=env,
+        stdout=subprocess.DEVNULL)
+
+
+def native_ticks(program, reps):
+    """Microseconds per Turbo tick (wall time), one figure a run."""
+    out = run(program, "--benchmark_filter=BM_TurboTick/warmup_ticks:250/", f"--benchmark_repetitions={reps}",
+              "--benchmark_format=json", capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+    if len(runs) != reps:
+        sys.exit(f"web-tick.py: vermix_bench gave {len(runs)} runs, not {reps}")
+    scale = {"us": 1, "ns": 0.001, "ms": 1000}
+    return [b["real_time"] * scale[b["time_unit"]] for b in runs]
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def sizes(site):
+    rows = []
+    brotli = shutil.which("brotli")
+    for name in BEFORE_THE_SOUNDS:
+        with open(os.path.join(site, name), "rb") as f:
+            data = f.read()
+        squeezed = len(gzip.compress(data, 9, mtime=0))
+        rows.append((name, len(data), squeezed,
+                     len(run(brotli, "-c", "-q", "11", os.path.join(site, name), capture_output=True).stdout)
+                     if brotli else None))
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--no-build", action="store_true")
+    parser.add_argument("--native", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--web", default=os.path.join(ROOT, "build", "web"))
+    parser.add_argument("--compare", help="a second web build, timed in the same turns")
+    args = parser.parse_args()
+    if not args.no_build:
+        build(args.native, args.web)
+    args.native, args.web = os.path.abspath(args.native), os.path.abspath(args.web)
+    program = os.path.join(args.native, "bench", "vermix_bench")
+    bench_page = os.path.join(args.web, "bench", "web_tick.html")
+    site = os.path.join(args.web, "site")
+    for path in (program, bench_page, site):
+        if not os.path.exists(path):
+            sys.exit(f"web-tick.py: no {path} (build it, or leave out --no-build)")
+
+    compared = os.path.join(os.path.abspath(args.compare), "bench", "web_tick.html") if args.compare else None
+    if compared and not os.path.exists(compared):
+        sys.exit(f"web-tick.py: no {compared}")
+
+    print(f"load average at the start: {load_average()}", flush=True)
+    native, core, page, other_core, other_page = [], [], [], [], []
+    with Browser(1200, 900) as browser:
+        tab = browser.new_page()
+
+        def in_browser(path):
+            tab.goto(f"file://{path}?reps={args.reps}")
+            return tab.evaluate("window.benchResult", timeout=600)
+
+        for round_number in range(args.rounds):
+            native += native_ticks(program, args.reps)
+            result = in_browser(bench_page)
+            core += result["core"]
+            page += result["page"]
+            note = ""
+            if compared:
+                other = in_browser(compared)
+                other_core += other["core"]
+                other_page += other["page"]
+                note = f"; compared {statistics.median(other['core']):.0f} µs"
+            print(f"round {round_number + 1}: native {statistics.median(native[-args.reps:]):.0f} µs, "
+                  f"browser {statistics.median(result['core']):.0f} µs (page {statistics.median(result['page']):.0f})"
+                  + note, flush=True)
+        version = browser.send("Browser.getVersion")["product"]
+    print(f"load average at the end: {load_average()}")
+
+    def line(name, values):
+        return f"  {name:<34} median {statistics.median(values):7.0f} µs   fastest {min(values):7.0f} µs"
+
+    print(f"\nA Turbo tick, 1024x768, 512 crawlers after 250 warm-up ticks ({args.rounds} rounds of {args.reps} "
+          f"runs of 500 ticks, in turns):")
+    print(line("native (vermix_bench)", native))
+    print(line(f"browser, core ({version})", core))
+    print(line("browser, the page's whole tick", page))
+    ratio = statistics.median(core) / statistics.median(native)
+    fastest = min(core) / min(native)
+    print(f"  browser / native: {ratio:.2f} (medians), {fastest:.2f} (fastest runs); target at most 1.5")
+    print(f"  the page's tick / native: {statistics.median(page) / statistics.median(native):.2f} (medians)")
+    if compared:
+        print(line(f"compared build, core ({args.compare})", other_core))
+        print(line("compared build, the page's whole tick", other_page))
+        print(f"  compared / measured, core: {statistics.median(other_core) / statistics.median(core):.2f} (medians),"
+              f" {min(other_core) / min(core):.2f} (fastest runs)")
+
+    rows = sizes(site)
+    print("\nThe site before the sounds (each file compressed on its own):")
+    for name, raw, squeezed, brotli in rows:
+        print(f"  {name:<12} {raw:8d} bytes  gzip -9 {squeezed:7d}" + (f"  brotli {brotli:7d}" if brotli else ""))
+    total_gzip = sum(r[2] for r in rows)
+    print(f"  in all: {sum(r[1] for r in rows)} bytes, {total_gzip} with gzip -9 ({total_gzip / 1000:.0f} KB)"
+          + (f", {sum(r[3] for r in rows)} with brotli" if rows[0][3] else "") + "; target under 400 KB")
+    with open(os.path.join(site, "sounds.js"), "rb") as f:
+        sounds = f.read()
+    print(f"  sounds.js, fetched only when Sound is on: {len(sounds)} bytes, "
+          f"{len(gzip.compress(sounds, 9, mtime=0))} with gzip -9")
+
+
+if __name__ == "__main__":
+    main()

@@ -11,7 +11,7 @@
    put on a canvas). The target: the core's tick in the browser at most 1.5
    times the native one.
 2. The site's size before the sounds (page, style, script, module, picture,
-   licence), each file compressed as a server sends it: gzip -9, and brotli
+   icon, licence), each file compressed as a server sends it: gzip -9, and brotli
    where the brotli program is installed. The target: under 400 KB.
 
 Usage: scripts/benchmarks/web-tick.py [--rounds N] [--reps N] [--no-build]
@@ -39,7 +39,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web", "lib"))
 from browser import Browser  # noqa: E402
 
-BEFORE_THE_SOUNDS = ("index.html", "style.css", "page.js", "vermix.js", "picture.js", "LICENSE.txt")
+BEFORE_THE_SOUNDS = ("index.html", "style.css", "page.js", "vermix.js", "picture.js", "favicon.ico", "LICENSE.txt")
 
 
 def run(*command, **kwargs):

@@ -3,10 +3,10 @@
 
 Usage: make_site.py --out DIR --source SITE_SOURCES --module vermix.js
                     --picture PNG --sounds sounds.json --licence LICENSE
-                    --version X.Y.Z [--release DIST]
+                    --icon ICO --version X.Y.Z [--release DIST]
 
-The page, its style and script, the module, the sample desktop picture and
-the three sounds, each picture and sound inside a script so that the page
+The page, its style and script, the module, the saver's icon, the sample
+desktop picture and the three sounds, each picture and sound inside a script so that the page
 also works opened from disk (where a browser lets a page run its
 neighbouring scripts but not read its neighbouring files). With --release,
 a folder holding the release files and their SHA256SUMS, those files are
@@ -120,6 +120,7 @@ def main():
     parser.add_argument("--picture", required=True)
     parser.add_argument("--sounds", required=True)
     parser.add_argument("--licence", required=True)
+    parser.add_argument("--icon", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--release", default="")
     args = parser.parse_args()
@@ -140,6 +141,7 @@ def main():
         shutil.copyfile(os.path.join(args.source, name), out(name))
     shutil.copyfile(args.module, out("vermix.js"))
     shutil.copyfile(args.licence, out("LICENSE.txt"))
+    shutil.copyfile(args.icon, out("favicon.ico"))
 
     with open(args.picture, "rb") as f:
         picture = "data:image/png;base64," + base64.b64encode(f.read()).decode()

@@ -164,6 +164,26 @@ class PageSuite:
             check(self.suite.data("field") == page_field, "the page's saver back at its size")
         return f"ended by {', '.join(enders)}; not by the first move nor by 4 pixels"
 
+    def show_mode_fills_the_window_and_ignores_input(self):
+        self.running_page("?show", width=900, height=500)
+        check(self.suite.data("field") == "900x500", f"a {self.suite.data('field')} field in a 900x500 window")
+        shown = self.page.evaluate("[...document.querySelectorAll('h1, #options, #about, #full-screen')]"
+                                   ".filter(e => e.offsetParent !== null).length")
+        check(shown == 0, f"{shown} parts of the page shown beside the saver")
+        self.page.key()
+        self.page.click(450, 250)
+        self.page.mouse_move(10, 10)
+        self.page.mouse_move(800, 400)
+        ticks = self.ticks()
+        check(wait_until(lambda: self.ticks() > ticks + 2, 5) and self.suite.data("state") == "running",
+              "input stopped the saver in show mode")
+        # The host makes its window larger: a colony for the new size.
+        self.page.send("Emulation.setDeviceMetricsOverride",
+                       {"width": 1000, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+        self.page.wait_for(f"{CANVAS}.dataset.field === '1000x600' && {CANVAS}.dataset.state === 'running'", 10,
+                           "a 1000x600 field once the window is that size")
+        return "the whole window, nothing else; a key, a click and moves change nothing; a resize starts anew"
+
     def settings_survive_a_reload(self):
         self.running_page()
         try:
@@ -292,7 +312,9 @@ class PageSuite:
                      "--module", os.path.join(self.suite.site, "vermix.js"),
                      "--picture", os.path.join(ROOT, "docs", "desktop-1024x768.png"),
                      "--sounds", os.path.join(ROOT, "assets", "sounds", "sounds.json"),
-                     "--licence", os.path.join(ROOT, "LICENSE"), "--version", "9.9.9", "--release", release]
+                     "--licence", os.path.join(ROOT, "LICENSE"),
+                     "--icon", os.path.join(ROOT, "src", "win32", "resources", "vermix2001.ico"),
+                     "--version", "9.9.9", "--release", release]
         subprocess.run(make_site, check=True)
         self.suite.open(site="file://" + os.path.join(site, "index.html"))
         links = self.page.evaluate("[...document.querySelectorAll('#download a')].map(a => a.getAttribute('href'))")
@@ -332,7 +354,8 @@ def main():
     runner = Runner("web page")
     cases = PageSuite(suite, parser_args)
     names = ["opens_on_the_saver_with_nothing_from_another_site", "ticks_follow_the_clock",
-             "a_hidden_tab_does_no_work", "full_screen_ends_as_the_saver_does", "settings_survive_a_reload",
+             "a_hidden_tab_does_no_work", "full_screen_ends_as_the_saver_does",
+             "show_mode_fills_the_window_and_ignores_input", "settings_survive_a_reload",
              "a_bad_address_shows_one_message", "less_motion_starts_still", "sound_after_a_click_as_the_module_says",
              "own_picture_and_screen_become_the_desktop", "downloads_listed_when_found"]
     if parser_args.screenshot:

@@ -355,9 +355,8 @@
       message.hidden = true;
       canvas.width = width;
       canvas.height = height;
-      var ratio = window.devicePixelRatio || 1;
-      canvas.style.width = width / ratio + "px";
-      canvas.style.height = height / ratio + "px";
+      // One canvas pixel per screen pixel; the height follows.
+      canvas.style.width = width / (window.devicePixelRatio || 1) + "px";
       run = {
         kind: kind, width: width, height: height, image: null, ticks: 0, due: null, paused: false,
         finished: false, limit: kind === "full" ? -1 : M._vermix_address_ticks(), sounds: [],
@@ -615,6 +614,7 @@
     if (seeded) {
       document.getElementById("options").disabled = true;
       addressNote.hidden = false;
+      newButton.textContent = "Run again";
     }
     wireControls();
     if (showMode) {

@@ -67,6 +67,15 @@ def native_ticks(program, reps):
     return [b["real_time"] * scale[b["time_unit"]] for b in runs]
 
 
+def site_folder(web):
+    """Where the web build puts the site (scripts/site.sh makes it build/site)."""
+    with open(os.path.join(web, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith("VERMIX_SITE_DIR:"):
+                return line.split("=", 1)[1].strip()
+    return os.path.join(web, "site")
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -99,7 +108,7 @@ def main():
     args.native, args.web = os.path.abspath(args.native), os.path.abspath(args.web)
     program = os.path.join(args.native, "bench", "vermix_bench")
     bench_page = os.path.join(args.web, "bench", "web_tick.html")
-    site = os.path.join(args.web, "site")
+    site = site_folder(args.web) if os.path.exists(os.path.join(args.web, "CMakeCache.txt")) else ""
     for path in (program, bench_page, site):
         if not os.path.exists(path):
             sys.exit(f"web-tick.py: no {path} (build it, or leave out --no-build)")

@@ -24,7 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from sitetest import CANVAS, ROOT, Runner, SiteSuite, check, suite_arguments, wait_until  # noqa: E402
+from sitetest import CANVAS, ROOT, SiteSuite, check, run_cases, suite_arguments, wait_until  # noqa: E402
 
 # A stand-in for the browser's screen picker, which a headless browser has
 # not got: it hands over a stream of a canvas filled with one colour, through
@@ -351,8 +351,6 @@ class PageSuite:
 def main():
     parser_args = suite_arguments(__doc__.split("\n")[0], extra=[("--screenshot", "where to keep a picture of the page")])
     suite = SiteSuite(parser_args)
-    runner = Runner("web page")
-    cases = PageSuite(suite, parser_args)
     names = ["opens_on_the_saver_with_nothing_from_another_site", "ticks_follow_the_clock",
              "a_hidden_tab_does_no_work", "full_screen_ends_as_the_saver_does",
              "show_mode_fills_the_window_and_ignores_input", "settings_survive_a_reload",
@@ -360,12 +358,7 @@ def main():
              "own_picture_and_screen_become_the_desktop", "downloads_listed_when_found"]
     if parser_args.screenshot:
         names.append("picture_of_the_page")
-    try:
-        for name in names:
-            runner.case(name.replace("_", " "), getattr(cases, name))
-    finally:
-        suite.close()
-    return runner.exit_code()
+    return run_cases("web page", suite, PageSuite(suite, parser_args), names)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from sitetest import SAMPLE_PICTURE, Image, Runner, SiteSuite, check, suite_arguments  # noqa: E402
+from sitetest import SAMPLE_PICTURE, Image, SiteSuite, check, run_cases, suite_arguments  # noqa: E402
 
 SEED = 45296789  # 12:34:56.789
 
@@ -93,16 +93,10 @@ class PixelSuite:
 def main():
     args = suite_arguments(__doc__.split("\n")[0])
     suite = SiteSuite(args)
-    runner = Runner("web pixels")
-    cases = PixelSuite(suite)
-    try:
-        for name in ("normal_over_the_page_picture", "turbo_over_black", "turbo_over_a_picture_from_a_web_server",
-                     "sound_draws_as_rendered", "show_mode_puts_each_pixel_on_the_screen",
-                     "device_pixels_at_twice_the_density"):
-            runner.case(name.replace("_", " "), getattr(cases, name))
-    finally:
-        suite.close()
-    return runner.exit_code()
+    return run_cases("web pixels", suite, PixelSuite(suite),
+                     ("normal_over_the_page_picture", "turbo_over_black", "turbo_over_a_picture_from_a_web_server",
+                      "sound_draws_as_rendered", "show_mode_puts_each_pixel_on_the_screen",
+                      "device_pixels_at_twice_the_density"))
 
 
 if __name__ == "__main__":

@@ -19,8 +19,8 @@ import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "win32", "lib"))
-from browser import Browser, ProtocolError  # noqa: E402,F401
-from winetest import Image, Runner, check, wait_until  # noqa: E402,F401
+from browser import Browser, ProtocolError, check, wait_until  # noqa: E402,F401
+from winetest import Image, Runner  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 SAMPLE_PICTURE = os.path.join(ROOT, "docs", "desktop-1024x768.png")
@@ -50,6 +50,18 @@ def suite_arguments(description, extra=()):
     for flag, help_text in extra:
         parser.add_argument(flag, help=help_text)
     return parser.parse_args()
+
+
+def run_cases(title, suite, cases, names):
+    """Runs the named methods of `cases`, one line each, then ends the
+    suite's browser; returns the exit code."""
+    runner = Runner(title)
+    try:
+        for name in names:
+            runner.case(name.replace("_", " "), getattr(cases, name))
+    finally:
+        suite.close()
+    return runner.exit_code()
 
 
 class SiteSuite:

@@ -17,6 +17,8 @@
 #   turbo-soak  the hour-long Turbo runs: vermix, saver x86_64, saver i686 (turbo-soak.py, the three
 #               at the same time, one hour)
 #   wayland     vermix-wayland beside vermix (wayland-cpu.sh 60)
+#   web         the web page's Turbo tick in Chromium beside the native one, and
+#               the site's size (web-tick.py, 10 rounds)
 #   release     package.sh, the installer's sizes, the release file tests' times (ctest -L package)
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
 #   fuzz        the long fuzz runs (scripts/fuzz.sh, up to 30 minutes a target; only with --fuzz)
@@ -64,7 +66,7 @@ while [ $# -gt 0 ]; do
         *) echo "measure-all.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
 done
-sections=(core render x11 wine-cpu display-off soak turbo-soak wayland release hardening fuzz)
+sections=(core render x11 wine-cpu display-off soak turbo-soak wayland web release hardening fuzz)
 for name in ${only//,/ } ${skip//,/ }; do
     [[ " ${sections[*]} " == *" $name "* ]] || { echo "measure-all.sh: no section '$name' (${sections[*]})" >&2; exit 2; }
 done
@@ -73,10 +75,10 @@ done
 if [ $quick -eq 1 ]; then
     bench_reps=3 x11_span=3 wine_span=3 wine_grow=0.1 off_grow=0.05 soak_cycles=5 soak_turbo=8
     tsoak=(--minutes 0.5 --sample 5 --whole-after 0.2) wayland_span=3 fuzz_args=(--seconds 3 --fresh)
-    hard_rounds=1 hard_reps=3
+    hard_rounds=1 hard_reps=3 web_rounds=1
 else
     bench_reps=15 x11_span=30 wine_span=60 wine_grow="" off_grow="" soak_cycles=100 soak_turbo=30
-    tsoak=() wayland_span=60 fuzz_args=() hard_rounds=3 hard_reps=5
+    tsoak=() wayland_span=60 fuzz_args=() hard_rounds=3 hard_reps=5 web_rounds=10
 fi
 
 out=$build/measure
@@ -242,6 +244,14 @@ if wanted wayland; then
         VERMIX="$vermix" VERMIX_WAYLAND="$wayland" VERMIX_RENDER="$render" \
             run wayland 1800 bash scripts/benchmarks/wayland-cpu.sh "$wayland_span"
     lines wayland '^(Turbo|  |vermix|second|ticks)'
+fi
+
+if wanted web; then
+    begin web "the web page's Turbo tick in Chromium beside vermix_bench's, in turns; the site's size"
+    need "$bench" "$build/web/bench/web_tick.html" "$build/web/site/index.html" &&
+        run web 1800 python3 scripts/benchmarks/web-tick.py --no-build --native "$build" --web "$build/web" \
+            --rounds "$web_rounds"
+    lines web '^(A Turbo|  |The site|load)'
 fi
 
 if wanted release; then

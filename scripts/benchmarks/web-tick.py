@@ -146,10 +146,11 @@ def main():
     def line(name, values):
         return f"  {name:<34} median {statistics.median(values):7.0f} µs   fastest {min(values):7.0f} µs"
 
-    print(f"\nA Turbo tick, 1024x768, 512 crawlers after 250 warm-up ticks ({args.rounds} rounds of {args.reps} "
-          f"runs of 500 ticks, in turns):")
+    rounds = f"{args.rounds} round{'s' if args.rounds != 1 else ''}"
+    print(f"\nA Turbo tick, 1024x768, 512 crawlers after 250 warm-up ticks ({rounds} of {args.reps} "
+          f"runs of 500 ticks, in turns; the browser {version}):")
     print(line("native (vermix_bench)", native))
-    print(line(f"browser, core ({version})", core))
+    print(line("browser, core", core))
     print(line("browser, the page's whole tick", page))
     ratio = statistics.median(core) / statistics.median(native)
     fastest = min(core) / min(native)

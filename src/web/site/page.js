@@ -161,7 +161,7 @@
         var text = atob(window.vermixSounds[number]);
         var bytes = new Uint8Array(text.length);
         for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-        return audio.context.decodeAudioData(bytes.buffer).then(function (buffer) {
+        return audioContext().decodeAudioData(bytes.buffer).then(function (buffer) {
           decoded[number] = buffer;
         });
       })).then(function () {
@@ -183,15 +183,18 @@
     canvas.dataset.playing = "0";
   }
 
+  // Only while a run goes on in sight.
   function startWantedSound() {
     stopSound();
     if (!audio.allowed || !audio.buffers || !audio.wanted || document.hidden) return;
+    if (!run || run.paused || run.finished) return;
     var buffer = audio.buffers[audio.wanted];
     if (!buffer) return;
-    audio.source = audio.context.createBufferSource();
+    var context = audioContext();
+    audio.source = context.createBufferSource();
     audio.source.buffer = buffer;
     audio.source.loop = true;
-    audio.source.connect(audio.context.destination);
+    audio.source.connect(context.destination);
     audio.source.start();
     canvas.dataset.playing = String(audio.wanted);
   }
@@ -206,19 +209,24 @@
 
   function applySound() {
     if (!audio.wanted) return stopSound();
-    if (!audio.allowed) return;
+    if (!audio.allowed || !audioContext()) return;
     if (!audio.buffers) return loadSounds();
     startWantedSound();
   }
 
-  // Sound may start once the visitor has clicked or typed; the sounds are
-  // fetched only then, and only when a run asks for one.
+  // Web Audio, made when a sound is first wanted; null without it.
+  function audioContext() {
+    var AudioContext = window.AudioContext || window.webkitAudioContext;
+    if (!audio.context && AudioContext) audio.context = new AudioContext();
+    if (audio.context && audio.context.state === "suspended") audio.context.resume();
+    return audio.context;
+  }
+
+  // Sound may start once the visitor has clicked or typed (browsers allow
+  // it then); the sounds are fetched only then, and only when a run asks
+  // for one.
   function allowSound() {
     if (audio.allowed) return;
-    var AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContext) return;
-    audio.context = audio.context || new AudioContext();
-    audio.context.resume();
     audio.allowed = true;
     applySound();
   }
@@ -617,9 +625,11 @@
       newButton.textContent = "Run again";
     }
     wireControls();
-    if (showMode) {
-      allowSound();
-      audio.allowed = audio.context && audio.context.state === "running";
+    if (showMode && shown & SOUND) {
+      // No one clicks a page shown as a saver: it sounds where its host
+      // lets pages play sound unasked.
+      var context = audioContext();
+      audio.allowed = !!context && context.state === "running";
     }
     return sampleFromScript().then(function (picture) {
       samplePicture = picture;

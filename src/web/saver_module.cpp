@@ -4,6 +4,7 @@
 // the areas each tick changed and the sounds to play. Nothing of the
 // animation is done in the page.
 #include <emscripten.h>
+#include <emscripten/heap.h>
 
 #include <cstdlib>
 #include <memory>
@@ -49,11 +50,20 @@ Page& ThePage() {
 
 // Whether `bytes` more can be had now, without aborting: a field larger
 // than the browser will give memory for is told to the page as a message.
-bool MemoryFor(std::size_t bytes) {
-    void* trial = std::malloc(bytes);
+// Reckoned in 64 bits, and never asked of malloc beyond what the module's
+// memory may grow to: its sizes are 32 bits wide, and so large a request
+// would wrap around.
+bool MemoryFor(std::uint64_t bytes) {
+    if (bytes >= emscripten_get_heap_max()) return false;
+    void* trial = std::malloc(static_cast<std::size_t>(bytes));
     if (trial == nullptr) return false;
     std::free(trial);
     return true;
+}
+
+// The bytes of one image of the field, four a pixel.
+std::uint64_t ImageBytes(int width, int height) {
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
 }
 
 }  // namespace
@@ -124,11 +134,10 @@ EMSCRIPTEN_KEEPALIVE int vermix_plan_picture_as_is() { return ThePage().plan.pic
 EMSCRIPTEN_KEEPALIVE std::uint8_t* vermix_picture(int width, int height) {
     Page& page = ThePage();
     page.run.reset();
-    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    page.picture.clear();
-    page.picture.shrink_to_fit();
+    page.picture = {};
+    const std::uint64_t bytes = ImageBytes(width, height);
     if (!MemoryFor(bytes)) return nullptr;
-    page.picture.resize(bytes);
+    page.picture.resize(static_cast<std::size_t>(bytes));
     return page.picture.data();
 }
 
@@ -140,13 +149,13 @@ EMSCRIPTEN_KEEPALIVE int vermix_start(int width, int height, int bits, int seede
     Page& page = ThePage();
     page.run.reset();
     const SaverSettings settings = SettingsOf(bits);
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // The image, the surface's background and the colours handed to it
-    // are held at once while it is made.
-    if (width < 1 || height < 1 || !MemoryFor(count * 4 * 3 + (std::size_t{8} << 20))) {
+    // are held at once while it is made, with the texture beside them.
+    if (width < 1 || height < 1 || !MemoryFor(ImageBytes(width, height) * 3 + (std::uint64_t{8} << 20))) {
         page.picture = {};
         return -1;
     }
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<Colour> background;
     if (settings.Desktop && page.picture.size() == count * 4) {
         background.resize(count);

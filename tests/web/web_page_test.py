@@ -222,6 +222,8 @@ class PageSuite:
                                     "picture as it is (add black, or a picture of that size)",
             "?picture=missing.png": "picture 'missing.png' could not be loaded (a page opened from disk may not "
                                     "read other files: serve the folder, or choose the picture below)",
+            # More than a browser gives a page's module: said, not a crash.
+            "?seed=1&size=16384x16384&black": "not enough memory for a field of 16384x16384",
         }
         for query, text in cases.items():
             self.suite.open(query)

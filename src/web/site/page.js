@@ -114,9 +114,9 @@
   // The picture's pixels at the field's size into the module: as they are
   // when the sizes agree, else scaled to cover the field, centred.
   function handOver(picture, width, height, asIs) {
+    if (!picture) return true;
     var target = M._vermix_picture(width, height);
     if (!target) return false;
-    if (!picture) return true;
     var scratch = document.createElement("canvas");
     scratch.width = width;
     scratch.height = height;
@@ -131,7 +131,11 @@
       draw.imageSmoothingQuality = "high";
       draw.drawImage(picture, (width - w) / 2, (height - h) / 2, w, h);
     }
-    M.HEAPU8.set(draw.getImageData(0, 0, width, height).data, target);
+    try {
+      M.HEAPU8.set(draw.getImageData(0, 0, width, height).data, target);
+    } catch (e) {
+      return false;  // a canvas larger than the browser will make
+    }
     return true;
   }
 

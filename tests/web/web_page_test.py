@@ -11,7 +11,8 @@ move of 5 pixels, but never the first move). The settings survive a reload
 through the saver's own rules for stored values. A bad address shows one
 message. Less motion starts still. Sound starts only after a click, plays
 what the module asks for, and its data is fetched only then. A picture of
-one's own and a frame of one's screen become the desktop. The downloads are
+one's own (chosen or dropped) and a frame of one's screen become the
+desktop. The downloads are
 listed when the site is built with release files. With --screenshot, a
 picture of the page is kept there.
 """
@@ -284,6 +285,16 @@ class PageSuite:
         self.page.send("DOM.setFileInputFiles", {"nodeId": node, "files": [picture]})
         check(wait_until(lambda: self.suite.canvas_image().pixel(1, 1) == (0x33, 0x66, 0x99), 10),
               "the chosen picture is not the desktop")
+        # A picture dropped on the saver, through the browser's drag and drop.
+        dropped = os.path.join(self.suite.scratch, "red.png")
+        subprocess.run(["convert", "-size", "64x48", "xc:#993366", f"PNG24:{dropped}"], check=True)
+        x, y = self.page.evaluate("(r => [r.left + 50, r.top + 50])(document.getElementById('stage')"
+                                  ".getBoundingClientRect())")
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.page.send("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": {
+                "items": [], "files": [dropped], "dragOperationsMask": 1}})
+        check(wait_until(lambda: self.suite.canvas_image().pixel(1, 1) == (0x99, 0x33, 0x66), 10),
+              "the dropped picture is not the desktop")
         # The screen: one frame through the real getDisplayMedia path, from
         # a stand-in for the picker, and the capture stopped at once.
         self.suite.open()
@@ -295,7 +306,7 @@ class PageSuite:
               "the screen's frame is not the desktop")
         check(self.page.evaluate("window.standInTracks.every(t => t.readyState === 'ended')"),
               "the screen capture goes on after the frame was taken")
-        return "a chosen picture and a screen's frame, each over the whole field; the capture stopped"
+        return "a chosen, a dropped picture and a screen's frame, each over the whole field; the capture stopped"
 
     def downloads_listed_when_found(self):
         release = os.path.join(self.suite.scratch, "dist")

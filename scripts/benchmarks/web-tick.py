@@ -4,12 +4,14 @@
 1. A Turbo tick at 1024x768 with the whole colony (512 crawlers), in
    headless Chromium, against the same tick of the native vermix_bench
    (BM_TurboTick after 250 warm-up ticks). Both are timed in turns, ROUNDS
-   times, so that other work on the machine weighs on both alike; each
-   round is REPS runs of 500 ticks. The browser's figures come from
-   bench/web_tick.html: "core" is the tick as vermix_bench times it, "page"
-   the page's whole tick (the written pixels made opaque, the changed areas
-   put on a canvas). The target: the core's tick in the browser at most 1.5
-   times the native one.
+   times, each round REPS runs of 500 ticks, in the CPU time of the thread
+   that ticks (the benchmark's CPU time natively; the page's main thread's,
+   from the DevTools protocol's ThreadTime, in the browser), which other
+   work on the machine hardly changes; the wall time is given beside it.
+   The browser's figures come from bench/web_tick.html: "core" is the tick
+   as vermix_bench times it, "page" the page's whole tick (the written
+   pixels made opaque, the changed areas put on a canvas). The target: the
+   core's tick in the browser at most 1.5 times the native one.
 2. The site's size before the sounds (page, style, script, module, picture,
    icon, licence), each file compressed as a server sends it: gzip -9, and brotli
    where the brotli program is installed. The target: under 400 KB.
@@ -57,14 +59,42 @@ def build(native, web):
 
 
 def native_ticks(program, reps):
-    """Microseconds per Turbo tick (wall time), one figure a run."""
+    """(CPU, wall) microseconds per Turbo tick, one pair a run."""
     out = run(program, "--benchmark_filter=BM_TurboTick/warmup_ticks:250/", f"--benchmark_repetitions={reps}",
               "--benchmark_format=json", capture_output=True, text=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     if len(runs) != reps:
         sys.exit(f"web-tick.py: vermix_bench gave {len(runs)} runs, not {reps}")
     scale = {"us": 1, "ns": 0.001, "ms": 1000}
-    return [b["real_time"] * scale[b["time_unit"]] for b in runs]
+    return [(b["cpu_time"] * scale[b["time_unit"]], b["real_time"] * scale[b["time_unit"]]) for b in runs]
+
+
+class BenchPage:
+    """bench/web_tick.html in a tab, each run timed in the main thread's CPU time."""
+
+    def __init__(self, browser, path):
+        self.tab = browser.new_page()
+        self.tab.send("Performance.enable", {"timeDomain": "threadTicks"})
+        self.tab.goto(f"file://{path}")
+        self.ticks = self.tab.evaluate("window.bench.then(b => (window.b = b).ticks)")
+
+    def thread_time(self):
+        metrics = self.tab.send("Performance.getMetrics")["metrics"]
+        return next(m["value"] for m in metrics if m["name"] == "ThreadTime")
+
+    def runs(self, kind, reps):
+        """(CPU, wall) microseconds per tick of `kind` ("Core" or "Page"), one pair a run."""
+        figures = []
+        for _ in range(reps):
+            self.tab.evaluate(f"b.start{kind}(250), 0")
+            before = self.thread_time()
+            wall = self.tab.evaluate(f"b.run{kind}()", timeout=600)
+            figures.append(((self.thread_time() - before) * 1e6 / self.ticks, wall))
+        return figures
+
+
+def median(figures, which=0):
+    return statistics.median(f[which] for f in figures)
 
 
 def site_folder(web):
@@ -120,31 +150,25 @@ def main():
     print(f"load average at the start: {load_average()}", flush=True)
     native, core, page, other_core, other_page = [], [], [], [], []
     with Browser(1200, 900) as browser:
-        tab = browser.new_page()
-
-        def in_browser(path):
-            tab.goto(f"file://{path}?reps={args.reps}")
-            return tab.evaluate("window.benchResult", timeout=600)
-
+        measured = BenchPage(browser, bench_page)
+        other = BenchPage(browser, compared) if compared else None
         for round_number in range(args.rounds):
             native += native_ticks(program, args.reps)
-            result = in_browser(bench_page)
-            core += result["core"]
-            page += result["page"]
+            core += measured.runs("Core", args.reps)
+            page += measured.runs("Page", args.reps)
             note = ""
-            if compared:
-                other = in_browser(compared)
-                other_core += other["core"]
-                other_page += other["page"]
-                note = f"; compared {statistics.median(other['core']):.0f} µs"
-            print(f"round {round_number + 1}: native {statistics.median(native[-args.reps:]):.0f} µs, "
-                  f"browser {statistics.median(result['core']):.0f} µs (page {statistics.median(result['page']):.0f})"
-                  + note, flush=True)
+            if other:
+                other_core += other.runs("Core", args.reps)
+                other_page += other.runs("Page", args.reps)
+                note = f"; compared {median(other_core[-args.reps:]):.0f} µs"
+            print(f"round {round_number + 1}, CPU time: native {median(native[-args.reps:]):.0f} µs, browser "
+                  f"{median(core[-args.reps:]):.0f} µs (page {median(page[-args.reps:]):.0f})" + note, flush=True)
         version = browser.send("Browser.getVersion")["product"]
     print(f"load average at the end: {load_average()}")
 
-    def line(name, values):
-        return f"  {name:<34} median {statistics.median(values):7.0f} µs   fastest {min(values):7.0f} µs"
+    def line(name, figures):
+        return (f"  {name:<32} CPU median {median(figures):5.0f} µs, fastest {min(f[0] for f in figures):5.0f}"
+                f"   wall median {median(figures, 1):5.0f} µs, fastest {min(f[1] for f in figures):5.0f}")
 
     rounds = f"{args.rounds} round{'s' if args.rounds != 1 else ''}"
     print(f"\nA Turbo tick, 1024x768, 512 crawlers after 250 warm-up ticks ({rounds} of {args.reps} "
@@ -152,15 +176,13 @@ def main():
     print(line("native (vermix_bench)", native))
     print(line("browser, core", core))
     print(line("browser, the page's whole tick", page))
-    ratio = statistics.median(core) / statistics.median(native)
-    fastest = min(core) / min(native)
-    print(f"  browser / native: {ratio:.2f} (medians), {fastest:.2f} (fastest runs); target at most 1.5")
-    print(f"  the page's tick / native: {statistics.median(page) / statistics.median(native):.2f} (medians)")
-    if compared:
-        print(line(f"compared build, core ({args.compare})", other_core))
-        print(line("compared build, the page's whole tick", other_page))
-        print(f"  compared / measured, core: {statistics.median(other_core) / statistics.median(core):.2f} (medians),"
-              f" {min(other_core) / min(core):.2f} (fastest runs)")
+    print(f"  browser / native, CPU time: {median(core) / median(native):.2f} (medians), target at most 1.5; "
+          f"wall time: {median(core, 1) / median(native, 1):.2f}")
+    print(f"  the page's whole tick / native, CPU time: {median(page) / median(native):.2f} (medians)")
+    if other:
+        print(line("compared build, core", other_core))
+        print(line("compared build, page", other_page))
+        print(f"  compared / measured, core, CPU time: {median(other_core) / median(core):.2f} (medians)")
 
     rows = sizes(site)
     print("\nThe site before the sounds (each file compressed on its own):")

@@ -20,6 +20,10 @@ while [ $# -gt 0 ]; do
         *) echo "arm64-tick.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "arm64-tick.sh: --rounds takes a whole number from 1" >&2; exit 2; }
+# Google Benchmark gives medians of two repetitions or more.
+[[ $reps =~ ^([2-9]|[1-9][0-9]+)$ ]] ||
+    { echo "arm64-tick.sh: --repetitions takes a whole number from 2 (medians)" >&2; exit 2; }
 native=$build/bench/vermix_bench
 arm64_tree=$build/linux-arm64
 arm64=$arm64_tree/bench/vermix_bench
@@ -27,8 +31,11 @@ qemu=$(command -v qemu-aarch64-static) || { echo "no qemu-aarch64-static (qemu-u
 [ -x "$native" ] || { echo "no $native: build the Release tree first" >&2; exit 1; }
 [ -f "$arm64_tree/CMakeCache.txt" ] ||
     { echo "no $arm64_tree: configure $build with the arm64 programs (-DVERMIX_ARM64=ON) and build it" >&2; exit 1; }
-grep -qx 'VERMIX_BENCHMARKS:BOOL=ON' "$arm64_tree/CMakeCache.txt" && [ -f "$arm64_tree/bench/Makefile" ] ||
-    { echo "no benchmark in $arm64_tree: install libbenchmark-dev:arm64 and configure $build again" >&2; exit 1; }
+if ! grep -qx 'VERMIX_BENCHMARKS:BOOL=ON' "$arm64_tree/CMakeCache.txt" ||
+   ! grep -q '^benchmark_DIR:PATH=/' "$arm64_tree/CMakeCache.txt"; then
+    echo "no benchmark in $arm64_tree: install libbenchmark-dev:arm64 and configure $build again" >&2
+    exit 1
+fi
 cmake --build "$arm64_tree" --target vermix_bench -j "$(nproc)" >/dev/null
 
 echo "native: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"

@@ -152,7 +152,9 @@ class Suite:
         for program in EXECUTABLES:
             path = os.path.join(self.root, program)
             needed = re.findall(r"^\s+NEEDED\s+(\S+)$", run("objdump", "-p", path), re.M)
-            loader = re.search(r"program interpreter: (\S+)\]", run("readelf", "-l", path)).group(1)
+            interpreter = re.search(r"program interpreter: (\S+)\]", run("readelf", "-l", path))
+            check(interpreter, f"{program} names no dynamic loader")
+            loader = interpreter.group(1)
             resolved = dict(re.findall(r"^\s+(\S+) => (\S+)", self.execute(loader, "--list", path), re.M))
             resolved[os.path.basename(loader)] = loader
             for soname in needed:
@@ -209,7 +211,6 @@ class Suite:
         warnings = [line for line in tags if line.startswith("W: ")]
         return f"{len(warnings)} warnings, {len(tags) - len(warnings)} notes" + \
             ("".join(f"\n     {line}" for line in warnings))
-
 
     def it_holds_what_the_other_architecture_holds(self, other):
         mine, theirs = listing(self.deb), listing(other)

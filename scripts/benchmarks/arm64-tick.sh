@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The core's Turbo tick (vermix_bench's BM_TurboTick: 512 crawlers, young
 # and full trails) natively and, emulated, in the arm64 build under
-# qemu-user-static, in alternating runs. The emulated figure is how the
+# qemu-user-static, in alternating runs; the figures are the medians of the
+# rounds' medians. The emulated figure is how the
 # arm64 code runs under qemu on this machine, not how fast an ARM board is.
 #
 # Needs: a Release build with the arm64 programs (its linux-arm64 tree) and
@@ -40,25 +41,28 @@ cmake --build "$arm64_tree" --target vermix_bench -j "$(nproc)" >/dev/null
 
 echo "native: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "arm64:  $("$qemu" --version | head -1), emulating this machine's cores"
-# median NAME RUNNER...: one run of the tick benchmark; its medians in µs.
-declare -A sums=()
+# median NAME RUNNER...: one run of the tick benchmark; its medians (µs) are
+# shown and kept, one "NAME TRAILS µs" line each.
+medians=""
 median() {
     local name=$1; shift
     local out
     out=$("$@" --benchmark_filter=TurboTick --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true)
     echo "$out" | grep '_median' | sed "s/^/$name: /"
-    while read -r trails us; do
-        sums[$name,$trails]=$(awk -v a="${sums[$name,$trails]:-0}" -v b="$us" 'BEGIN {print a + b}')
-    done < <(echo "$out" | awk '/_median/ {split($1, p, /[:\/]/); print p[3], $2}')
+    medians+=$(echo "$out" | awk -v n="$name" '/_median/ {split($1, p, /[:\/]/); print n, p[3], $2}')$'\n'
 }
 for round in $(seq "$rounds"); do
     echo "round $round"
     median native "$native"
     median arm64 "$qemu" "$arm64"
 done
+# The median of the rounds' medians: a round disturbed by other work on the
+# cores moves it less than it would a mean.
+middle() { echo "$medians" | awk -v n="$1" -v t="$2" '$1 == n && $2 == t {print $3}' | sort -n |
+           awk '{v[NR] = $1} END {print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
 for trails in 250 15000; do
     what=$([ "$trails" = 250 ] && echo "young trails" || echo "full trails")
-    awk -v n="${sums[native,$trails]}" -v a="${sums[arm64,$trails]}" -v r="$rounds" -v w="$what" 'BEGIN {
+    awk -v n="$(middle native $trails)" -v a="$(middle arm64 $trails)" -v w="$what" -v t="$trails" 'BEGIN {
         printf "Turbo tick, %s (%d warm-up ticks): native %.3f ms, arm64 under qemu (emulated) %.3f ms, %.1f times\n",
-               w, '"$trails"', n / r / 1000, a / r / 1000, a / n }'
+               w, t, n / 1000, a / 1000, a / n }'
 done

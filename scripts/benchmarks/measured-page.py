@@ -37,7 +37,7 @@ def sections(text):
         if m:
             name = m.group(1)
             found[name] = [line]
-        elif line.startswith("Load average at the end") or line.startswith("The whole run took"):
+        elif line.startswith(("Load average at the end", "The whole run took", "FAILED: ")):
             head.append(line)
         elif name is None:
             head.append(line)

@@ -209,17 +209,17 @@ def release(s):
     f["setup_64"], f["setup_64_mib"], f["setup_32"], f["scr_x64"], f["scr_x86"], f["licence"] = m.groups()
     m = find(r"scripts/package.sh\s+\((\d+) min (\d+) s\)", s, "package.sh's time")
     f["package_time"] = f"{60 * int(m.group(1)) + int(m.group(2))} s"
-    for arch, key in (("i686", "arp_32"), ("x86_64", "arp_64")):
-        f[key] = find(rf"installer {arch}: .*EstimatedSize (\d+) KiB", s, f"{arch} EstimatedSize").group(1)
     quick = "--quick: the installer tests" in s
     f["quick"] = quick
     if not quick:
+        for arch, key in (("i686", "arp_32"), ("x86_64", "arp_64")):
+            f[key] = find(rf"installer {arch}: .*EstimatedSize (\d+) KiB", s, f"{arch} EstimatedSize").group(1)
         for arch, key in (("i686", "installer_32_s"), ("x86_64", "installer_64_s")):
             f[key] = seconds(rf"package_windows_installer_{arch} \.+\s+Passed\s+([\d.]+) sec", s, arch)
         m = find(r"rebuilt in another folder: configure (\d+) s, build (\d+) s, release files (\d+) s", s, "the rebuild")
         f["rebuild_configure"], f["rebuild_build"], f["rebuild_files"] = m.groups()
         f["reproducible_s"] = seconds(r"package_reproducible \.+\s+Passed\s+([\d.]+) sec", s, "the rebuild test")
-    f["package_tests_s"] = seconds(r"Total Test time \(real\) = ([\d.]+) sec", s, "the tests' time")
+    f["package_tests_s"] = seconds(r"Total Test time \(real\) =\s+([\d.]+) sec", s, "the tests' time")
     return f
 
 

@@ -24,6 +24,7 @@
 #               at the same time, one hour)
 #   wayland     vermix-wayland beside vermix (wayland-cpu.sh 60)
 #   release     package.sh, the installer's sizes, the release file tests' times (ctest -L package)
+#   arm64       the core's Turbo tick natively and, emulated, the arm64 build's under qemu (arm64-tick.sh)
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
 #   fuzz        the long fuzz runs (scripts/fuzz.sh, up to 30 minutes a target; only with --fuzz)
 #
@@ -45,7 +46,8 @@
 # (or scripts/test.sh, which does that). scripts/package.sh, which the release
 # section runs, only checks that the packaged programs are up to date, and
 # --fuzz and --hardening build the fuzz targets and the benchmark without the
-# hardening flags in trees of their own. Needs what scripts/install-deps.sh
+# hardening flags in trees of their own; the arm64 section builds the
+# benchmark in the Release tree's arm64 tree (linux-arm64). Needs what scripts/install-deps.sh
 # test installs; run as root (the Wayland compositor runs as a user the
 # tests make). Exit code 1 when any command failed; the report says which.
 set -uo pipefail
@@ -73,7 +75,7 @@ while [ $# -gt 0 ]; do
         *) echo "measure-all.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
 done
-sections=(core render x11 wine-cpu display-off soak turbo-soak wayland release hardening fuzz)
+sections=(core render x11 wine-cpu display-off soak turbo-soak wayland release arm64 hardening fuzz)
 for name in ${only//,/ } ${skip//,/ }; do
     [[ " ${sections[*]} " == *" $name "* ]] || { echo "measure-all.sh: no section '$name' (${sections[*]})" >&2; exit 2; }
 done
@@ -82,10 +84,10 @@ done
 if [ $quick -eq 1 ]; then
     bench_reps=3 x11_span=3 wine_span=3 wine_grow=0.1 off_grow=0.05 soak_cycles=5 soak_turbo=8
     tsoak=(--minutes 0.5 --sample 5 --whole-after 0.2) wayland_span=3 fuzz_args=(--seconds 3 --fresh)
-    hard_rounds=1 hard_reps=3
+    hard_rounds=1 hard_reps=3 arm64_rounds=1 arm64_reps=3
 else
     bench_reps=15 x11_span=30 wine_span=60 wine_grow="" off_grow="" soak_cycles=100 soak_turbo=30
-    tsoak=() wayland_span=60 fuzz_args=() hard_rounds=3 hard_reps=5
+    tsoak=() wayland_span=60 fuzz_args=() hard_rounds=3 hard_reps=5 arm64_rounds=3 arm64_reps=5
 fi
 
 out=$build/measure
@@ -277,6 +279,14 @@ if wanted release; then
         lines release 'Test +#[0-9]+:|Total Test time|EstimatedSize|rebuilt in another folder'
         [ $quick -eq 1 ] && say "  (--quick: the installer tests and package_reproducible left out)"
     fi
+fi
+
+if wanted arm64; then
+    begin arm64 "the core's Turbo tick natively and in the arm64 build under qemu (emulated), alternating runs"
+    need "$bench" "$build/linux-arm64/CMakeCache.txt" &&
+        run arm64 1800 bash scripts/benchmarks/arm64-tick.sh --build "$build" --rounds $arm64_rounds \
+            --repetitions $arm64_reps
+    lines arm64 '^(native|arm64|round|Turbo tick)'
 fi
 
 if wanted hardening; then

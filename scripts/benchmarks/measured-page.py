@@ -242,6 +242,18 @@ def hardening(s):
     return f
 
 
+def arm64(s):
+    f = {}
+    for key, what in (("young", "young trails"), ("full", "full trails")):
+        m = find(rf"Turbo tick, {what} .*: native ([\d.]+) ms, arm64 under qemu \(emulated\) ([\d.]+) ms, ([\d.]+) times",
+                 s, f"the Turbo tick, {what}")
+        f["native_" + key], f["emulated_" + key] = m.group(1) + " ms", m.group(2) + " ms"
+        f["ratio_" + key] = m.group(3)
+    f["rounds"] = str(len(re.findall(r"^\s*round \d+$", s, re.M)))
+    f["qemu"] = find(r"^\s*arm64:\s+qemu-aarch64 version (\S+)", s, "qemu's version").group(1)
+    return f
+
+
 def fuzz(s):
     lines = [line.strip() for line in s.splitlines() if re.match(r"\s+(target|[a-z_]+ +[0-9?])", line)]
     if not lines:
@@ -251,7 +263,7 @@ def fuzz(s):
 
 EXTRACT = {"core": core, "render": render, "x11": x11, "wine-cpu": wine_cpu, "display-off": display_off,
            "soak": soak, "turbo-soak": turbo_soak, "wayland": wayland, "release": release,
-           "hardening": hardening, "fuzz": fuzz}
+           "arm64": arm64, "hardening": hardening, "fuzz": fuzz}
 
 
 def figures(text):

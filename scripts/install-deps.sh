@@ -4,8 +4,8 @@
 #
 # Usage: scripts/install-deps.sh [JOB...]
 #   run      build vermix-render and vermix (scripts/run.sh)
-#   package  build both savers, vermix and vermix-wayland and make the
-#            release files
+#   package  build both savers, vermix and vermix-wayland (for this machine
+#            and, cross-built, for arm64) and make the release files
 #            (scripts/package.sh)
 #   web      build the web site (scripts/site.sh)
 #   test     build everything and run every test, the release files' tests
@@ -26,15 +26,22 @@ x11=(libx11-dev libxext-dev libpulse-dev)
 wayland=(libwayland-dev wayland-protocols librust-wayland-protocols-dev)
 # Both Windows savers.
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
-# The release files: the installer, the zip and the Debian package, whose
+# The release files: the installer, the zip and the Debian packages, whose
 # programs take Debian's hardening flags (dpkg-buildflags).
 release=(nsis zip dpkg-dev)
 # The web site: the core compiled to WebAssembly.
-web=(emscripten)
+web=(emscripten python3)
+# The arm64 package: Debian's cross compiler, pkg-config for arm64 and the
+# arm64 libraries beside the native ones (dpkg multiarch), and qemu, which
+# runs the arm64 helper that writes the manual pages (and the tests).
+arm64=(
+  crossbuild-essential-arm64 qemu-user-static pkgconf:arm64
+  libpng-dev:arm64 libwebp-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libpulse-dev:arm64 libwayland-dev:arm64
+)
 # The rest of the test command: the sanitizer and fuzz builds, the
-# benchmarks, the Wine, X11, Wayland and browser end-to-end tests and the
-# release files used as a user would; and the measuring scripts (time: peak
-# memory).
+# benchmarks, the Wine, X11, Wayland and browser end-to-end tests, the release
+# files used as a user would and the arm64 unit tests; and the measuring
+# scripts (time: peak memory; the arm64 benchmark).
 tests=(
   clang libclang-rt-14-dev libbenchmark-dev
   wine wine64 wine32:i386
@@ -44,6 +51,7 @@ tests=(
   sway swaybg grim wtype weston
   chromium
   time
+  libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
 )
 
 [ $# -eq 0 ] && set -- run package web test
@@ -51,10 +59,10 @@ packages=()
 for job in "$@"; do
   case $job in
     run) packages+=("${configure[@]}" "${x11[@]}") ;;
-    package) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}") ;;
+    package) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${arm64[@]}") ;;
     web) packages+=(cmake make "${web[@]}") ;;
-    test) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${web[@]}"
-                     "${tests[@]}") ;;
+    test) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${arm64[@]}"
+                     "${web[@]}" "${tests[@]}") ;;
     *) echo "install-deps.sh: unknown job '$job' (run, package, web or test)" >&2; exit 2 ;;
   esac
 done
@@ -70,9 +78,10 @@ done
 echo "installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-# Wine's 32-bit half comes from the i386 architecture.
-if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
+# Packages of another architecture come through dpkg multiarch: Wine's
+# 32-bit half (i386) and the arm64 libraries.
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || $SUDO dpkg --add-architecture "$arch"
+done
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -14,7 +14,7 @@ jobs=$(nproc)
 bash scripts/install-deps.sh test
 
 echo "== sanitizer build (unit tests)"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVERMIX_SANITIZE=ON -DVERMIX_WINDOWS=OFF
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVERMIX_SANITIZE=ON -DVERMIX_WINDOWS=OFF -DVERMIX_ARM64=OFF
 cmake --build build/asan --target unit_tests -j "$jobs"
 (cd build/asan && ctest -L unit --output-on-failure -j "$jobs")
 

@@ -7,6 +7,7 @@
 #   package  build both savers, vermix and vermix-wayland (for this machine
 #            and, cross-built, for arm64) and make the release files
 #            (scripts/package.sh)
+#   web      build the web site (scripts/site.sh)
 #   test     build everything and run every test, the release files' tests
 #            too (scripts/test.sh)
 # With no job: all of them.
@@ -28,6 +29,8 @@ windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
 # The release files: the installer, the zip and the Debian packages, whose
 # programs take Debian's hardening flags (dpkg-buildflags).
 release=(nsis zip dpkg-dev)
+# The web site: the core compiled to WebAssembly.
+web=(emscripten python3)
 # The arm64 package: Debian's cross compiler, pkg-config for arm64 and the
 # arm64 libraries beside the native ones (dpkg multiarch), and qemu, which
 # runs the arm64 helper that writes the manual pages (and the tests).
@@ -36,7 +39,7 @@ arm64=(
   libpng-dev:arm64 libwebp-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libpulse-dev:arm64 libwayland-dev:arm64
 )
 # The rest of the test command: the sanitizer and fuzz builds, the
-# benchmarks, the Wine, X11 and Wayland end-to-end tests, the release
+# benchmarks, the Wine, X11, Wayland and browser end-to-end tests, the release
 # files used as a user would and the arm64 unit tests; and the measuring
 # scripts (time: peak memory; the arm64 benchmark).
 tests=(
@@ -46,19 +49,21 @@ tests=(
   xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
   devscripts lintian xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
+  chromium
   time
   libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
 )
 
-[ $# -eq 0 ] && set -- run package test
+[ $# -eq 0 ] && set -- run package web test
 packages=()
 for job in "$@"; do
   case $job in
     run) packages+=("${configure[@]}" "${x11[@]}") ;;
     package) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${arm64[@]}") ;;
+    web) packages+=(cmake make "${web[@]}") ;;
     test) packages+=("${configure[@]}" "${x11[@]}" "${wayland[@]}" "${windows[@]}" "${release[@]}" "${arm64[@]}"
-                     "${tests[@]}") ;;
-    *) echo "install-deps.sh: unknown job '$job' (run, package or test)" >&2; exit 2 ;;
+                     "${web[@]}" "${tests[@]}") ;;
+    *) echo "install-deps.sh: unknown job '$job' (run, package, web or test)" >&2; exit 2 ;;
   esac
 done
 

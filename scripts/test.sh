@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The test command: installs what is needed, builds everything (the native
-# tools, both Windows saver builds) and runs every test, first the unit tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target
-# for a fixed number of inputs, then the whole suite on the Release build
-# (unit, renders, benchmarks' smoke run, Wine, X11 and Wayland end to end,
-# soak, the release files). Each configure ends with its report of the
-# optional pieces found or missed. Ends with CTest's summary.
+# tools, both Windows saver builds, the web page) and runs every test, first
+# the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# each fuzz target for a fixed number of inputs, then the whole suite on the
+# Release build (unit, renders, benchmarks' smoke run, Wine, X11, Wayland
+# and the web page in Chromium end to end, soak, the release files). Each
+# configure ends with its report of the optional pieces found or missed.
+# Ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

@@ -202,6 +202,30 @@ def wayland(s):
     return f
 
 
+def web(s):
+    f = {}
+    m = find(r"\((\d+) rounds? of (\d+) runs of (\d+) ticks, in turns; the browser \S+?/(\S+)\)", s, "the rounds")
+    rounds, f["reps"], f["ticks"], f["chromium"] = m.groups()
+    f["rounds"] = f"{rounds} round{'' if rounds == '1' else 's'}"
+    for key, label in (("native", r"native \(vermix_bench\)"), ("core", "browser, core"),
+                       ("page", "browser, the page's whole tick")):
+        m = find(rf"^\s*{label}\s+CPU median\s+(\d+) µs, fastest\s+(\d+)\s+wall median\s+(\d+) µs", s, label)
+        f[key], f[key + "_fastest"], f[key + "_wall"] = (g + " µs" for g in m.groups())
+    ratio = float(find(r"browser / native, CPU time: ([\d.]+)", s, "the browser's ratio").group(1))
+    f["ratio"] = f"{ratio:.2f}"
+    f["verdict"] = f"{'within' if ratio <= 1.5 else 'over'} the target of at most 1.5"
+    f["page_ratio"] = find(r"the page's whole tick / native, CPU time: ([\d.]+)", s, "the page's ratio").group(1)
+    m = find(r"^\s*in all: (\d+) bytes, (\d+) with gzip -9", s, "the site's size")
+    raw, squeezed = int(m.group(1)), int(m.group(2))
+    f["site"], f["site_raw"] = f"{squeezed / 1000:.0f} KB", f"{raw / 1000:.0f} KB"
+    f["size_verdict"] = f"{'under' if squeezed < 400_000 else 'over'} the target of 400 KB"
+    module = int(find(r"^\s*vermix\.js\s+\d+ bytes\s+gzip -9\s+(\d+)", s, "the module").group(1))
+    f["module"] = f"{module / 1000:.0f} KB"
+    m = find(r"sounds.js, fetched only when Sound is on: (\d+) bytes, (\d+) with gzip -9", s, "the sounds")
+    f["sounds_raw"], f["sounds"] = (f"{int(g) / 1000:.0f} KB" for g in m.groups())
+    return f
+
+
 def release(s):
     f = {}
     m = find(r"components page: 64-bit Windows (\d+) KiB, ([\d.]+ MiB)\s+\(both savers and the licence\); 32-bit Windows"
@@ -262,7 +286,7 @@ def fuzz(s):
 
 
 EXTRACT = {"core": core, "render": render, "x11": x11, "wine-cpu": wine_cpu, "display-off": display_off,
-           "soak": soak, "turbo-soak": turbo_soak, "wayland": wayland, "release": release,
+           "soak": soak, "turbo-soak": turbo_soak, "wayland": wayland, "web": web, "release": release,
            "arm64": arm64, "hardening": hardening, "fuzz": fuzz}
 
 

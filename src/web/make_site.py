@@ -2,7 +2,7 @@
 """Puts the web site together in one folder of static files.
 
 Usage: make_site.py --out DIR --source SITE_SOURCES --module vermix.js
-                    --picture PNG --sounds sounds.json --licence LICENSE
+                    --picture PNG --sounds sounds.json --licence LICENSE [NOTICE...]
                     --icon ICO --version X.Y.Z [--release DIST]
 
 The page, its style and script, the module, the saver's icon, the sample
@@ -119,7 +119,9 @@ def main():
     parser.add_argument("--module", required=True)
     parser.add_argument("--picture", required=True)
     parser.add_argument("--sounds", required=True)
-    parser.add_argument("--licence", required=True)
+    # The licence, then the notices of others' parts the module holds:
+    # LICENSE.txt is all of them, one after another.
+    parser.add_argument("--licence", required=True, nargs="+")
     parser.add_argument("--icon", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--release", default="")
@@ -140,7 +142,10 @@ def main():
     for name in ("style.css", "page.js"):
         shutil.copyfile(os.path.join(args.source, name), out(name))
     shutil.copyfile(args.module, out("vermix.js"))
-    shutil.copyfile(args.licence, out("LICENSE.txt"))
+    with open(out("LICENSE.txt"), "wb") as licence:
+        for name in args.licence:
+            with open(name, "rb") as part:
+                licence.write(part.read())
     shutil.copyfile(args.icon, out("favicon.ico"))
 
     with open(args.picture, "rb") as f:

@@ -83,6 +83,11 @@ class PageSuite:
                    for e in self.suite.browser.events("Runtime.consoleAPICalled", self.page.session)
                    if e["type"] in ("error", "warning")]
         check(not errors, f"errors on the console: {errors}")
+        # The module carries Emscripten's run time: its licence goes with it.
+        with open(os.path.join(self.suite.site, "LICENSE.txt"), encoding="utf-8") as f:
+            licence = f.read()
+        check("MIT License" in licence and "The Emscripten Authors" in licence,
+              "LICENSE.txt lacks the project's licence or the notice of Emscripten's run time")
         return f"{field}, {len(requests)} requests, all from disk or inline"
 
     def ticks_follow_the_clock(self):

@@ -14,6 +14,9 @@
 //   test_query invalidate HWND -> marks all of HWND for repainting, erasing
 //                              the background first, and has it repaint now:
 //                              "repainted", or "failed"
+//   test_query windows CLASS -> "windows" and the rectangle
+//                              "left,top,right,bottom" of each visible
+//                              top-level window of the class, top first
 #include <windows.h>
 
 #include <cstdio>
@@ -32,6 +35,16 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     const RECT& r = info.rcMonitor;
     std::printf("%ld %ld %ld %ld %s\n", r.left, r.top, r.right, r.bottom,
                 info.dwFlags & MONITORINFOF_PRIMARY ? "primary" : "other");
+    return TRUE;
+}
+
+BOOL CALLBACK PrintWindowOfClass(HWND window, LPARAM wanted) {
+    char className[256] = "";
+    GetClassNameA(window, className, sizeof className);
+    RECT r{};
+    if (std::strcmp(className, reinterpret_cast<const char*>(wanted)) == 0 && IsWindowVisible(window) &&
+        GetWindowRect(window, &r))
+        std::printf(" %ld,%ld,%ld,%ld", r.left, r.top, r.right, r.bottom);
     return TRUE;
 }
 
@@ -99,8 +112,14 @@ int main(int argc, char** argv) {
         std::printf("%s\n", repainted ? "repainted" : "failed");
         return repainted ? 0 : 1;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "windows") == 0) {
+        std::printf("windows");
+        EnumWindows(PrintWindowOfClass, reinterpret_cast<LPARAM>(argv[2]));
+        std::printf("\n");
+        return 0;
+    }
     std::fprintf(stderr,
                  "usage: test_query foreground | at X Y | child HWND | post HWND destroy|timer|close... | monitors | "
-                 "invalidate HWND\n");
+                 "invalidate HWND | windows CLASS\n");
     return 2;
 }

@@ -30,7 +30,8 @@ windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
 release=(nsis zip dpkg-dev)
 # The rest of the test command: the sanitizer and fuzz builds, the
 # benchmarks, the Wine, X11 and Wayland end-to-end tests and the release
-# files used as a user would; and the measuring scripts (time: peak memory).
+# files used as a user would; the measuring scripts (time: peak memory) and
+# the check that the end-to-end tests hold on a busy machine (stress-ng).
 tests=(
   clang libclang-rt-14-dev libbenchmark-dev
   wine wine64 wine32:i386
@@ -38,7 +39,7 @@ tests=(
   xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
   devscripts lintian xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
-  time
+  time stress-ng
 )
 
 [ $# -eq 0 ] && set -- run package test

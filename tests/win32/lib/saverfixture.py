@@ -150,8 +150,8 @@ class SaverFixture:
 
     def saver_is_foreground(self):
         """One of the saver's windows (any monitor's) has the keyboard."""
-        foreground = self.query("foreground")
-        return any(self.window_at(m, 5, 5)[0] == foreground for m in self.session.monitors)
+        points = [c for m in self.session.monitors for c in (m.left + 5, m.top + 5)]
+        return self.query("foreground-at", *points) == "yes"
 
     def open_late_window(self, monitor, x=40, y=40, size=(200, 150)):
         """A plain window in LATE_WINDOW's colour at (x, y) of the monitor,

@@ -17,6 +17,7 @@ fixture, lib/saverfixture.py.
 """
 
 import os
+import subprocess
 import sys
 import time
 
@@ -38,9 +39,14 @@ class Soak(SaverFixture):
         for cycle in range(1, self.cycles + 1):
             started = time.monotonic()
             first, _ = self.start_saver("/s")
-            second = self.prefix.start([self.scr, "/s"])
+            # What Wine says, should it fail to start the second one.
+            said = self.session.path("second.txt")
+            with open(said, "w") as out:
+                second = self.prefix.start([self.scr, "/s"], extra_env={"WINEDEBUG": "err+all"}, stdout=out,
+                                           stderr=subprocess.STDOUT)
             check(self.ends_within(second), f"cycle {cycle}: a second /s kept running")
-            check(second.returncode == 0, f"cycle {cycle}: the second /s ended with exit code {second.returncode}")
+            check(second.returncode == 0, f"cycle {cycle}: the second /s ended with exit code {second.returncode}: "
+                                          f"{open(said, errors='replace').read().strip()[-2000:]!r}")
             check(self.running(first), f"cycle {cycle}: the first saver ended when a second one started")
             self.stop(first)
             check(first.returncode == 0, f"cycle {cycle}: the saver ended with exit code {first.returncode}")

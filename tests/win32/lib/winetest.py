@@ -550,9 +550,15 @@ class Session:
         return self.last_screenshot
 
     def x_windows(self):
-        """The top-level X windows as lines of `xwininfo -root -tree`."""
-        return subprocess.run(["xwininfo", "-root", "-tree"], env=self.x_env(),
-                              capture_output=True, check=True).stdout.decode(errors="replace")
+        """The top-level X windows as lines of `xwininfo -root -tree`. A
+        window that goes while the tree is read makes xwininfo fail: it is
+        read again."""
+        for _ in range(50):
+            done = subprocess.run(["xwininfo", "-root", "-tree"], env=self.x_env(), capture_output=True)
+            if done.returncode == 0:
+                return done.stdout.decode(errors="replace")
+            time.sleep(0.05)
+        raise TestFailure(f"xwininfo -root -tree failed: {done.stderr.decode(errors='replace').strip()}")
 
 
 def processes_running(program):

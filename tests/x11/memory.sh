@@ -17,18 +17,19 @@ pid=$!
 X11_PIDS+=($pid)
 
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
-# Ticks drawn, from the once-a-second frame rates.
-ticks() { awk '/frames per second/ {sum += $2} END {printf "%d", sum}' "$X11_TMP/fps"; }
+# Ticks drawn, from the once-a-second frame rates (none before the first).
+ticks() { awk '/frames per second/ {sum += $2} END {printf "%d", sum}' "$X11_TMP/fps" 2>/dev/null || echo 0; }
 alive() { kill -0 "$pid" 2>/dev/null || fail "vermix ended after $1 s: $(cat "$X11_TMP/fps")"; }
 
-second=0
-while [ "$(ticks)" -lt $grown ]; do
+second=0 drawn=0
+until [ "$drawn" -ge $grown ]; do
     sleep 1
     second=$((second + 1))
     alive $second
-    [ $second -lt 600 ] || fail "only $(ticks) ticks in $second s: too few for the whole colony"
+    drawn=$(ticks)
+    [ $second -lt 600 ] || fail "only $drawn ticks in $second s: too few for the whole colony"
 done
-echo "$(ticks) ticks, the colony grown, after $second s"
+echo "$drawn ticks, the colony grown, after $second s"
 
 # Then no growth beyond 256 kB over 35 s.
 base=$(rss)

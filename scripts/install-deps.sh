@@ -40,8 +40,9 @@ arm64=(
 )
 # The rest of the test command: the sanitizer and fuzz builds, the
 # benchmarks, the Wine, X11, Wayland and browser end-to-end tests, the release
-# files used as a user would and the arm64 unit tests; and the measuring
-# scripts (time: peak memory; the arm64 benchmark).
+# files used as a user would and the arm64 unit tests; the measuring scripts
+# (time: peak memory; the arm64 benchmark) and the check that the end-to-end
+# tests hold on a busy machine (stress-ng).
 tests=(
   clang libclang-rt-14-dev libbenchmark-dev
   wine wine64 wine32:i386
@@ -50,7 +51,7 @@ tests=(
   devscripts lintian xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
   chromium
-  time
+  time stress-ng
   libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
 )
 

@@ -6,7 +6,8 @@
 # Release build (unit, renders, benchmarks' smoke run, Wine, X11, Wayland
 # and the web page in Chromium end to end, soak, the release files). Each
 # configure ends with its report of the optional pieces found or missed.
-# Ends with CTest's summary.
+# Ends with a summary, suite by suite, of what passed, failed, was skipped
+# and did not run for want of a program, then CTest's own summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,6 +29,15 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 cd build/release
 # The Wine, X11 and Wayland tests each bring their own display server and
-# Wine prefix, so they run side by side, one per core; the ones sensitive to
-# timing are marked to run alone.
-ctest --output-on-failure -j "$jobs"
+# Wine prefix and wait for what happens rather than time it, so they run
+# side by side, the longest first (their COST); they spend most of their
+# time waiting on what they drive, so twice as many run as there are
+# cores. CTest's closing summary is held back while it runs and shown after
+# the summary by suite, so that the run still ends with it.
+rm -f results.xml
+status=0
+ctest --output-on-failure -j $((2 * jobs)) --output-junit results.xml 2>&1 | tee ctest.log |
+    sed -u '/^[0-9]*% tests passed/,$d' || status=$?
+[ -f results.xml ] && { python3 ../../tests/summary.py . results.xml || echo "(no summary by suite)"; }
+sed -n '/^[0-9]*% tests passed/,$p' ctest.log
+exit $status

@@ -25,6 +25,7 @@
 #   wayland     vermix-wayland beside vermix (wayland-cpu.sh 60)
 #   web         the web page's Turbo tick in Chromium beside the native one, and
 #               the site's size (web-tick.py, 10 rounds)
+#   latency     how soon each saver answers: monitors, the display back, input (latency.sh 10)
 #   release     package.sh, the installer's sizes, the release file tests' times (ctest -L package)
 #   arm64       the core's Turbo tick natively and, emulated, the arm64 build's under qemu (arm64-tick.sh)
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
@@ -77,7 +78,7 @@ while [ $# -gt 0 ]; do
         *) echo "measure-all.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
 done
-sections=(core render x11 wine-cpu display-off soak turbo-soak wayland web release arm64 hardening fuzz)
+sections=(core render x11 wine-cpu display-off soak turbo-soak wayland web latency release arm64 hardening fuzz)
 for name in ${only//,/ } ${skip//,/ }; do
     [[ " ${sections[*]} " == *" $name "* ]] || { echo "measure-all.sh: no section '$name' (${sections[*]})" >&2; exit 2; }
 done
@@ -86,10 +87,11 @@ done
 if [ $quick -eq 1 ]; then
     bench_reps=3 x11_span=3 wine_span=3 wine_grow=0.1 off_grow=0.05 soak_cycles=5 soak_turbo=8
     tsoak=(--minutes 0.5 --sample 5 --whole-after 0.2) wayland_span=3 fuzz_args=(--seconds 3 --fresh)
-    hard_rounds=1 hard_reps=3 web_rounds=1 arm64_rounds=1 arm64_reps=3
+    hard_rounds=1 hard_reps=3 web_rounds=1 arm64_rounds=1 arm64_reps=3 latency_times=2
 else
     bench_reps=15 x11_span=30 wine_span=60 wine_grow="" off_grow="" soak_cycles=100 soak_turbo=30
     tsoak=() wayland_span=60 fuzz_args=() hard_rounds=3 hard_reps=5 web_rounds=10 arm64_rounds=3 arm64_reps=5
+    latency_times=10
 fi
 
 out=$build/measure
@@ -263,6 +265,13 @@ if wanted web; then
         run web 1800 python3 scripts/benchmarks/web-tick.py --no-build --native "$build" --web "$build/web" \
             --rounds "$web_rounds"
     lines web '^(A Turbo|  |The site|load)'
+fi
+
+if wanted latency; then
+    begin latency "how soon each saver answers, $latency_times times each: median, longest, target"
+    need "$vermix" "$wayland" "$scr_x64" "$scr_x86" &&
+        VERMIX_BUILD="$build" run latency 1800 bash scripts/benchmarks/latency.sh "$latency_times"
+    lines latency ': median '
 fi
 
 if wanted release; then

@@ -9,8 +9,8 @@ that the test makes (and removes), on a private Xvfb that the user is let
 into. The screen shows a four-colour picture; with
 `programs: .../vermix --root` in the user's ~/.xscreensaver,
 `xscreensaver-command -activate` must show crawlers over that picture
-within a few seconds, and `-deactivate` must end the hack and uncover the
-picture. Exits 77 (skipped) when not run as root, which making a user needs.
+(the time that took is shown), and `-deactivate` must end the hack and
+uncover the picture. Exits 77 (skipped) when not run as root, which making a user needs.
 """
 
 import argparse
@@ -21,12 +21,24 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32", "lib"))
-from winetest import Runner, Session, check, check_crawlers, kill_processes, processes_running, wait_until  # noqa: E402
+from winetest import (PATIENCE, Runner, Session, check, check_crawlers, crawlers_shown, kill_processes,  # noqa: E402
+                      processes_running, wait_until)
 
 WIDTH, HEIGHT = 800, 600
 PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]  # no crawler colour among them
 CORNERS = ((2, 2), (WIDTH - 3, 2), (2, HEIGHT - 3), (WIDTH - 3, HEIGHT - 3))
 SKIPPED = 77
+
+
+def user_database(command):
+    """Runs useradd or userdel. Another test making its own user at the same
+    moment holds the user database's lock (exit code 10): try again."""
+    for _ in range(100):
+        done = subprocess.run(command, capture_output=True, text=True)
+        if done.returncode != 10:
+            break
+        time.sleep(0.2)
+    check(done.returncode == 0, f"{' '.join(command)}: {done.stderr.strip()}")
 
 
 def picture_colour(x, y):
@@ -53,8 +65,8 @@ class Suite:
         try:
             pwd.getpwnam(self.user)
         except KeyError:
-            subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", self.home,
-                            "--shell", "/usr/sbin/nologin", self.user], check=True)
+            user_database(["useradd", "--system", "--no-create-home", "--home-dir", self.home,
+                           "--shell", "/usr/sbin/nologin", self.user])
             self.made_user = True
         os.makedirs(self.home, exist_ok=True)
         # No fading, locking or splash screen: a test display has no one
@@ -90,7 +102,8 @@ class Suite:
         log = open(self.session.path("xscreensaver.log"), "w")
         self.daemon = subprocess.Popen(self.as_user("xscreensaver", "-no-splash", "-verbose"),
                                        stdout=log, stderr=subprocess.STDOUT, cwd=self.home)
-        check(wait_until(lambda: self.command("-time").returncode == 0, 20, 0.2), "the XScreenSaver daemon did not start")
+        check(wait_until(lambda: self.command("-time").returncode == 0, PATIENCE, 0.2),
+              "the XScreenSaver daemon did not start")
 
     def cleanup(self):
         if self.daemon is not None:
@@ -105,7 +118,7 @@ class Suite:
             self.desktop.kill()
             self.desktop.wait()
         if self.made_user:
-            subprocess.run(["userdel", self.user], check=False)
+            user_database(["userdel", self.user])
 
     def log_tail(self):
         with open(self.session.path("xscreensaver.log")) as f:
@@ -125,7 +138,7 @@ class Suite:
                         "(", "-size", size, quadrant[2], quadrant[3], "+append", ")", "-append", picture], check=True)
         self.desktop = subprocess.Popen(["display", "-geometry", "+0+0", "-borderwidth", "0", picture],
                                         env=self.x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        check(wait_until(self.shows_picture, 10), "the picture is not on the screen")
+        check(wait_until(self.shows_picture, PATIENCE), "the picture is not on the screen")
 
     def shows_picture(self):
         shot = self.session.screenshot()
@@ -135,10 +148,7 @@ class Suite:
         shot = self.session.screenshot()
         if not all(shot.pixel(x, y) == picture_colour(x, y) for x, y in CORNERS):
             return None
-        try:
-            return check_crawlers(shot, picture_colour)
-        except AssertionError:
-            return None
+        return check_crawlers(shot, picture_colour) if crawlers_shown(shot, picture_colour) else None
 
     # --- the case ---------------------------------------------------------
 
@@ -150,10 +160,11 @@ class Suite:
         check(activated.returncode == 0, f"-activate: {activated.stderr.strip()}")
         started = time.monotonic()
         note = []
-        found = wait_until(lambda: note.append(self.crawlers_over_picture()) or note[-1] is not None, 10, 0.25)
+        found = wait_until(lambda: note.append(self.crawlers_over_picture()) or note[-1] is not None,
+                           PATIENCE, 0.25)
         if not found:
             check_crawlers(self.session.last_screenshot, picture_colour)  # names what is wrong
-            check(False, f"no crawlers over the picture within 10 s\n{self.log_tail()}")
+            check(False, f"no crawlers over the picture within {PATIENCE} s\n{self.log_tail()}")
         seen_after = time.monotonic() - started
         running = processes_running(self.hack)
         check(running, "the hack that shows is not the one from the package")
@@ -162,8 +173,8 @@ class Suite:
 
         deactivated = self.command("-deactivate")
         check(deactivated.returncode == 0, f"-deactivate: {deactivated.stderr.strip()}")
-        check(wait_until(lambda: not processes_running(self.hack), 5), "the hack still runs after -deactivate")
-        check(wait_until(self.shows_picture, 5), "the picture is not uncovered after -deactivate")
+        check(wait_until(lambda: not processes_running(self.hack), PATIENCE), "the hack still runs after -deactivate")
+        check(wait_until(self.shows_picture, PATIENCE), "the picture is not uncovered after -deactivate")
         return f"{note[-1]} {seen_after:.1f} s after -activate"
 
 

@@ -33,8 +33,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32", "lib"))
-from winetest import (Runner, Session, check, check_crawlers, kill_processes, processes_running,  # noqa: E402
-                      wait_until)
+from winetest import (PATIENCE, Runner, Session, check, check_crawlers, crawlers_shown, kill_processes,  # noqa: E402
+                      processes_running, wait_until)
 
 WIDTH, HEIGHT = 800, 600
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vermix2001"
@@ -173,27 +173,28 @@ class Suite:
     def interactive_setup_welcomes_shows_the_licence_and_asks_before_cancelling(self):
         process = self.start([self.prefix.windows_path(self.setup)])
         try:
-            check(wait_until(lambda: len(self.setup_windows()) == 1, 30), "no setup window")
+            check(wait_until(lambda: len(self.setup_windows()) == 1, PATIENCE), "no setup window")
             wizard = self.setup_windows()[0]
-            time.sleep(1)
-            check(self.page_looks(wizard) == "welcome", f"it opens on a {self.page_looks(wizard)} page, not welcome")
+            # Each page is looked at until it shows, as it is drawn in its own time.
+            check(wait_until(lambda: self.page_looks(wizard) == "welcome", PATIENCE),
+                  f"it opens on a {self.page_looks(wizard)} page, not welcome")
             # Cancel asks; No goes back to the wizard.
             self.session.xdotool("key", "Escape")
-            check(wait_until(lambda: len(self.setup_windows()) == 2, 10), "Cancel quit without asking")
+            check(wait_until(lambda: len(self.setup_windows()) == 2, PATIENCE), "Cancel quit without asking")
             self.session.xdotool("key", "n")
-            check(wait_until(lambda: len(self.setup_windows()) == 1, 10), "No did not close the question")
+            check(wait_until(lambda: len(self.setup_windows()) == 1, PATIENCE), "No did not close the question")
             check(process.poll() is None, "No quit the installer")
             self.session.xdotool("key", "Return")
-            time.sleep(1)
-            check(self.page_looks(wizard) == "licence", f"after welcome, a {self.page_looks(wizard)} page")
+            check(wait_until(lambda: self.page_looks(wizard) == "licence", PATIENCE),
+                  f"after welcome, a {self.page_looks(wizard)} page")
             self.session.xdotool("key", "Return")
-            time.sleep(1)
-            check(self.page_looks(wizard) == "other", f"after the licence, a {self.page_looks(wizard)} page")
+            check(wait_until(lambda: self.page_looks(wizard) == "other", PATIENCE),
+                  f"after the licence, a {self.page_looks(wizard)} page")
             # Cancel, Yes: it quits and has installed nothing.
             self.session.xdotool("key", "Escape")
-            check(wait_until(lambda: len(self.setup_windows()) == 2, 10), "Cancel quit without asking")
+            check(wait_until(lambda: len(self.setup_windows()) == 2, PATIENCE), "Cancel quit without asking")
             self.session.xdotool("key", "y")
-            process.wait(20)
+            process.wait(PATIENCE)
             self.prefix.wait_idle()
             for place in self.places:
                 check(not os.path.exists(self.prefix.unix_path(place)), f"a cancelled install left {place}")
@@ -258,12 +259,14 @@ class Suite:
         process = self.prefix.start([saver, "/s"])
         try:
             window = f'"vermix2001.scr")  {WIDTH}x{HEIGHT}+0+0'
-            check(wait_until(lambda: window in self.session.x_windows(), 30), "no full-screen saver window")
-            time.sleep(1.5)
-            note = check_crawlers(self.session.screenshot(), lambda x, y: (0, 0, 0))
+            check(wait_until(lambda: window in self.session.x_windows(), PATIENCE), "no full-screen saver window")
+            def black(x, y):
+                return 0, 0, 0
+            wait_until(lambda: crawlers_shown(self.session.screenshot(), black), PATIENCE)
+            note = check_crawlers(self.session.last_screenshot, black)
             check(process.poll() is None, "the saver ended by itself")
             self.session.xdotool("key", "space")
-            process.wait(10)
+            process.wait(PATIENCE)
             return note
         finally:
             kill_processes(processes_running(saver))

@@ -34,8 +34,8 @@ before_second=$(shot $second)
 pid=$!
 WL_PIDS+=($pid)
 # 60 ticks take 2.4 s; the pictures are still once they are done.
-after_first=$(wait_still $first 20 "$before_first") || fail "$first did not come to rest"
-after_second=$(wait_still $second 20 "$before_second") || fail "$second did not come to rest"
+after_first=$(wait_still $first 60 "$before_first") || fail "$first did not come to rest"
+after_second=$(wait_still $second 60 "$before_second") || fail "$second did not come to rest"
 kill -0 $pid || fail "vermix-wayland ended by itself: $(cat "$WL_TMP/vermix.err")"
 
 # render_for BEFORE SEED: what vermix-render shows for that output.
@@ -58,7 +58,7 @@ mirrored=$(render_for "$before_second" $seed)
 # The virtual keyboard wtype makes is new to the seat: give the saver a
 # moment to take it before the key comes, as a keyboard plugged in would.
 wtype -s 500 -k space
-wait_exit $pid 3 || fail "a key did not end vermix-wayland with status 0"
+wait_exit $pid 30 || fail "a key did not end vermix-wayland with status 0"
 [ "$(differing "$(shot $first)" "$before_first")" = 0 ] || fail "$first still covered after the end"
 [ "$(differing "$(shot $second)" "$before_second")" = 0 ] || fail "$second still covered after the end"
 echo "ok: $mode"

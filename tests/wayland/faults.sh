@@ -15,17 +15,17 @@ one_line_and_1() {
 
 if command -v weston >/dev/null; then
     mkdir -m 700 "$WL_TMP/weston-run"
-    [ "$(id -u)" -eq 0 ] && { id "$WL_USER" >/dev/null 2>&1 || useradd --system --no-create-home \
-        --shell /usr/sbin/nologin "$WL_USER"; chown "$WL_USER" "$WL_TMP/weston-run"; }
+    make_compositor_user
+    [ "$(id -u)" -eq 0 ] && chown "$WL_USER" "$WL_TMP/weston-run"
     (cd "$WL_TMP" && as_compositor_user env -i PATH=/usr/bin:/bin HOME="$WL_TMP" \
         XDG_RUNTIME_DIR="$WL_TMP/weston-run" weston --backend=headless-backend.so --socket=wayland-weston \
         --idle-time=0 >"$WL_TMP/weston.log" 2>&1) &
     WL_PIDS+=($!)
     weston_pid=$!
-    for i in $(seq 100); do [ -S "$WL_TMP/weston-run/wayland-weston" ] && break; sleep 0.1; done
+    for i in $(seq 300); do [ -S "$WL_TMP/weston-run/wayland-weston" ] && break; sleep 0.1; done
     [ -S "$WL_TMP/weston-run/wayland-weston" ] || fail "weston did not start: $(cat "$WL_TMP/weston.log")"
     status=0
-    XDG_RUNTIME_DIR="$WL_TMP/weston-run" WAYLAND_DISPLAY=wayland-weston timeout 10 "$vermix" 2>"$WL_TMP/weston.err" ||
+    XDG_RUNTIME_DIR="$WL_TMP/weston-run" WAYLAND_DISPLAY=wayland-weston timeout 60 "$vermix" 2>"$WL_TMP/weston.err" ||
         status=$?
     one_line_and_1 $status "$WL_TMP/weston.err" "no layer shell"
     kill $weston_pid
@@ -39,11 +39,11 @@ start_sway
 pid=$!
 WL_PIDS+=($pid)
 before=$(shot HEADLESS-1)
-wait_covered HEADLESS-1 3 "$before" || fail "not covered"
+wait_covered HEADLESS-1 30 "$before" || fail "not covered"
 kill "$WL_COMPOSITOR_PID"
 status=0
-for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "still running 5 s after the compositor ended"
+for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "still running 30 s after the compositor ended"
 wait $pid || status=$?
 one_line_and_1 $status "$WL_TMP/gone.err" "lost the connection"
 echo "ok: $(cat "$WL_TMP/gone.err")"

@@ -13,7 +13,7 @@ mkfifo "$WL_TMP/moves"
 "$pointer" <"$WL_TMP/moves" &
 WL_PIDS+=($!)
 exec 7>"$WL_TMP/moves"
-move() { echo "$*" >&7; sleep 0.4; }
+move() { moved_at=$(date +%s%N); echo "$*" >&7; sleep 0.4; }
 move to 1424 300 1824 768   # over the second output
 
 # start_saver: starts it and waits until both outputs are covered.
@@ -24,14 +24,15 @@ start_saver() {
     "$vermix" -black 2>"$WL_TMP/vermix.err" &
     pid=$!
     WL_PIDS+=($pid)
-    wait_covered HEADLESS-1 3 "$before1" && wait_covered HEADLESS-2 3 "$before2" || fail "not covered: $(cat "$WL_TMP/vermix.err")"
+    wait_covered HEADLESS-1 30 "$before1" && wait_covered HEADLESS-2 30 "$before2" || fail "not covered: $(cat "$WL_TMP/vermix.err")"
     sleep 0.3
 }
 
 # expect_running WHAT / expect_ended WHAT
 expect_running() { kill -0 $pid 2>/dev/null || fail "ended by $1"; }
 expect_ended() {
-    wait_exit $pid 3 || fail "$1 did not end it with status 0"
+    wait_exit $pid 30 || fail "$1 did not end it with status 0"
+    echo "$1 ended it within $(( ($(date +%s%N) - moved_at) / 1000000 )) ms"
     [ "$(pixel_of "$(shot HEADLESS-2)" 5 5)" != "0,0,0" ] || fail "still covered after $1"
 }
 

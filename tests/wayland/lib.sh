@@ -42,6 +42,20 @@ as_compositor_user() {
     fi
 }
 
+# make_compositor_user: the compositor's user, made once, when running as
+# root. Tests side by side may make it at the same moment, and useradd
+# refuses while another holds the user database: it tries again.
+make_compositor_user() {
+    local i
+    [ "$(id -u)" -eq 0 ] || return 0
+    for i in $(seq 100); do
+        id "$WL_USER" >/dev/null 2>&1 && return 0
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    fail "could not make the user $WL_USER"
+}
+
 # use_x11_backend CLOSE_X11_OUTPUT: the next start_sway runs sway on its
 # X11 backend, each output a window of a private Xvfb, so that the test can
 # take an output away as a compositor really does (close_x11_output NAME).
@@ -65,9 +79,7 @@ WL_PREFIX=HEADLESS
 # lines given; exports
 # XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK for the clients.
 start_sway() {
-    if [ "$(id -u)" -eq 0 ] && ! id "$WL_USER" >/dev/null 2>&1; then
-        useradd --system --no-create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || id "$WL_USER" >/dev/null
-    fi
+    make_compositor_user
     mkdir -m 700 "$WL_TMP/run"
     [ "$(id -u)" -eq 0 ] && chown "$WL_USER" "$WL_TMP/run"
     # The synthetic desktop of the README: something in every part, so that
@@ -92,14 +104,14 @@ start_sway() {
     WL_COMPOSITOR_PID=$!
     export XDG_RUNTIME_DIR="$WL_TMP/run"
     local i sock
-    for i in $(seq 100); do
+    for i in $(seq 300); do
         sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
         if [ -n "$sock" ] && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && SWAYSOCK=$sock swaymsg -t get_outputs >/dev/null 2>&1; then
             export SWAYSOCK=$sock WAYLAND_DISPLAY=wayland-1
             unset DISPLAY
             # The backgrounds are drawn by swaybg, a client of its own:
             # wait until both outputs show the picture.
-            for i in $(seq 100); do
+            for i in $(seq 300); do
                 if [ "$(pixel_of "$(shot "$WL_PREFIX-${WL_OUTPUTS:-2}")" 10 10)" != "0,0,0" ] &&
                    [ "$(pixel_of "$(shot "$WL_PREFIX-1")" 10 10)" != "0,0,0" ]; then
                     return 0
@@ -122,7 +134,7 @@ start_relay() {
         --upstream "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" --commands "$WL_TMP/relay.commands" >"$WL_TMP/relay.log" 2>&1 &
     WL_PIDS+=($!)
     local i
-    for i in $(seq 50); do
+    for i in $(seq 300); do
         grep -q '^listening' "$WL_TMP/relay.log" && { WL_RELAY_DISPLAY=relay-0; return 0; }
         sleep 0.1
     done
@@ -135,7 +147,7 @@ relay_say() {
     local seen i answer
     seen=$(wc -l <"$WL_TMP/relay.log")
     echo "$1" >"$WL_TMP/relay.commands"
-    for i in $(seq 50); do
+    for i in $(seq 300); do
         answer=$(tail -n +$((seen + 1)) "$WL_TMP/relay.log" | grep -m1 -e "^done $1\$" -e "^failed $1:" || true)
         case $answer in
             done*) return 0 ;;
@@ -189,6 +201,28 @@ wait_covered() {
     for i in $(seq $(($2 * 10))); do
         [ "$(differing "$(shot "$1")" "$3")" != 0 ] && return 0
         sleep 0.1
+    done
+    return 1
+}
+
+# crawled OUTPUT: true when the middle of OUTPUT shows crawlers' bodies,
+# whose colour the desktop's picture has nowhere: the program covers it.
+crawled() {
+    local file
+    file=$(shot "$1" 2>/dev/null) || return 1
+    convert "$file" -gravity center -crop 64x64+0+0 -depth 8 txt:- | grep -i '#FFF0C0' >/dev/null
+}
+
+# moving OUTPUT SECONDS: true once two pictures of OUTPUT in a row differ
+# within the time: something draws there.
+moving() {
+    local i last now
+    last=$(shot "$1")
+    for i in $(seq $(($2 * 5))); do
+        sleep 0.2
+        now=$(shot "$1")
+        [ "$(differing "$now" "$last")" != 0 ] && return 0
+        last=$now
     done
     return 1
 }

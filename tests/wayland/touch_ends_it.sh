@@ -15,11 +15,11 @@ before2=$(shot X11-2)
 WAYLAND_DISPLAY=$WL_RELAY_DISPLAY "$vermix" -black 2>"$WL_TMP/vermix.err" &
 pid=$!
 WL_PIDS+=($pid)
-wait_covered X11-1 3 "$before1" && wait_covered X11-2 3 "$before2" || fail "not covered"
+wait_covered X11-1 30 "$before1" && wait_covered X11-2 30 "$before2" || fail "not covered"
 sleep 0.3
 kill -0 $pid 2>/dev/null || fail "it ended by itself: $(cat "$WL_TMP/vermix.err")"
 relay_say "touch X11-2" || fail "the relay could not touch X11-2"
-wait_exit $pid 3 || fail "a touch did not end it with status 0"
+wait_exit $pid 30 || fail "a touch did not end it with status 0"
 [ "$(differing "$(shot X11-1)" "$before1")" = 0 ] || fail "X11-1 still covered after a touch"
 [ "$(differing "$(shot X11-2)" "$before2")" = 0 ] || fail "X11-2 still covered after a touch"
 [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"

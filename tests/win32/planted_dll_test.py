@@ -39,7 +39,7 @@ PLANTED = ("winmm.dll", "mpr.dll", "password.cpl", "libgcc_s_dw2-1.dll", "uxthem
 OVERRIDES = "mscoree,mshtml=;winmm,mpr,password.cpl,libgcc_s_dw2-1,uxtheme=n,b"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 APP_DEFAULTS_KEY = r"HKCU\Software\Wine\AppDefaults\vermix2001.scr"
-PROBE_WAIT = 60
+PROBE_WAIT = 120
 
 
 def loaded_modules(trace_path):
@@ -127,7 +127,7 @@ class Suite(SaverFixture):
             process, _ = self.start_saver("/s", cwd=self.current, stderr=err)
             time.sleep(1.5)
             self.session.xdotool("key", key)
-            check(self.ends_within(process, 5), "a key did not end the saver")
+            check(self.ends_within(process), "a key did not end the saver")
         check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
         return trace
 

@@ -17,12 +17,13 @@ fixture, lib/saverfixture.py.
 """
 
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import SETTINGS_KEY, SaverFixture, suite_arguments  # noqa: E402
-from winetest import Runner, Session, check, cpu_seconds, processes_running, resident_kb, wait_until  # noqa: E402
+from winetest import PATIENCE, Runner, Session, check, cpu_seconds, processes_running, resident_kb, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 MEMORY_MARGIN_KB = 1024
@@ -38,13 +39,18 @@ class Soak(SaverFixture):
         for cycle in range(1, self.cycles + 1):
             started = time.monotonic()
             first, _ = self.start_saver("/s")
-            second = self.prefix.start([self.scr, "/s"])
-            check(self.ends_within(second, 10), f"cycle {cycle}: a second /s kept running")
-            check(second.returncode == 0, f"cycle {cycle}: the second /s ended with exit code {second.returncode}")
+            # What Wine says, should it fail to start the second one.
+            said = self.session.path("second.txt")
+            with open(said, "w") as out:
+                second = self.prefix.start([self.scr, "/s"], extra_env={"WINEDEBUG": "err+all"}, stdout=out,
+                                           stderr=subprocess.STDOUT)
+            check(self.ends_within(second), f"cycle {cycle}: a second /s kept running")
+            check(second.returncode == 0, f"cycle {cycle}: the second /s ended with exit code {second.returncode}: "
+                                          f"{open(said, errors='replace').read().strip()[-2000:]!r}")
             check(self.running(first), f"cycle {cycle}: the first saver ended when a second one started")
             self.stop(first)
             check(first.returncode == 0, f"cycle {cycle}: the saver ended with exit code {first.returncode}")
-            check(wait_until(lambda: not processes_running(self.scr), 5),
+            check(wait_until(lambda: not processes_running(self.scr), PATIENCE),
                   f"cycle {cycle}: processes left behind: {processes_running(self.scr)}")
             durations.append(time.monotonic() - started)
         return (f"{self.cycles} cycles in {sum(durations):.0f} s, {sum(durations) / self.cycles:.2f} s each "

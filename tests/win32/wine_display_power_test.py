@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import SAVER_PERIOD, SaverFixture, suite_arguments  # noqa: E402
-from winetest import Runner, Session, check, wait_until  # noqa: E402
+from winetest import PATIENCE, Runner, Session, check, seconds_until, wait_until  # noqa: E402
 
 DEBUG_KEY = r"HKCU\Software\Wine\Debug"
 OFF_SECONDS = 2.0
@@ -28,57 +28,58 @@ SOUND_CALL = re.compile(r"Call winmm\.PlaySoundA\(([0-9a-f]+),")
 
 
 class PowerSuite(SaverFixture):
-    def ticks_within(self, events, started_count, started_at):
-        """Ticks drawn since started_count, and the most the pace allows
-        in the time since started_at (a tick or two of slack)."""
-        count = events.ticks() - started_count
-        return count, int((time.monotonic() - started_at) / SAVER_PERIOD) + 3
-
     def display_off_then_back(self, off, back):
         events = self.start_saver_events("turbo")
-        time.sleep(1.0)
-        check(events.ticks() > 0, "no tick before the display went off")
+        check(wait_until(lambda: events.ticks() >= 10, PATIENCE), "no ticks before the display went off")
         at_off = events.ticks(off)
-        time.sleep(0.3)  # the last tick's rectangles reach the X server
-        shot = self.session.screenshot()
+        # Once the last tick's rectangles have reached the X server.
+        shot = self.settled_screenshot(0, 0)
         time.sleep(OFF_SECONDS)
         still = self.session.screenshot()
         ran = events.ticks() - at_off
-        check(ran == 0, f"{ran} ticks ran in the {OFF_SECONDS + 0.3:.1f} s the display was off")
+        check(ran == 0, f"{ran} ticks ran in the {OFF_SECONDS:.1f} s and more the display was off")
         check(still.data == shot.data, "the picture changed while the display was off")
 
+        sent = time.monotonic()
         at_back = events.ticks(back)
         check(at_back == at_off, f"{at_back - at_off} ticks ran while the display came back")
-        back_at = time.monotonic()
-        time.sleep(0.2)
-        first, most = self.ticks_within(events, at_back, back_at)
-        check(first <= most, f"{first} ticks in the first {most - 3} periods after the display came back: "
-                             f"a burst")
-        time.sleep(0.8)
-        second, most = self.ticks_within(events, at_back, back_at)
-        check(5 <= second <= most, f"{second} ticks in the first second back (at most {most})")
-        check(self.session.screenshot().data != still.data, "the picture did not move once the display was back")
-        return f"none while off; {first} ticks in 0.2 s and {second} in 1 s once back"
+        # Back, the ticks go on at their pace and never ahead of it: the
+        # ticks of the time it was off, made up, would put them some
+        # OFF_SECONDS / SAVER_PERIOD ahead at once. A busy machine only
+        # makes them fewer.
+        seen = []
+
+        def ticking():
+            count = events.ticks() - at_back
+            elapsed = time.monotonic() - sent
+            most = int(elapsed / SAVER_PERIOD) + 3
+            check(count <= most, f"{count} ticks {elapsed:.2f} s after the display came back, at most {most} at "
+                                 f"the pace: a burst")
+            seen.append((elapsed, count))
+            return count >= 25
+        check(seconds_until(ticking, interval=0.02) is not None,
+              f"only {seen[-1][1]} ticks {seen[-1][0]:.1f} s after the display came back")
+        check(wait_until(lambda: self.session.screenshot().data != still.data, PATIENCE),
+              "the picture did not move once the display was back")
+        first = next(elapsed for elapsed, count in seen if count > 0)
+        return f"none while off; back, the first tick after {first:.2f} s, 25 after {seen[-1][0]:.2f} s"
 
     def broadcasts_of_other_settings_change_nothing(self):
         # Another power setting, and a display broadcast too short to hold
         # its value, say nothing about the display.
         events = self.start_saver_events("turbo")
-        time.sleep(0.5)
         before = events.ticks("other off")
         events.ticks("short off")
-        started = time.monotonic()
-        time.sleep(1.0)
-        count, most = self.ticks_within(events, before, started)
-        check(count >= 5, f"only {count} ticks in the second after them")
-        return f"{count} ticks in the second after them"
+        took = seconds_until(lambda: events.ticks() - before >= 10)
+        check(took is not None, f"only {events.ticks() - before} ticks after them")
+        return f"10 ticks in the {took:.2f} s after them"
 
     def a_key_ends_the_saver_while_the_display_is_off(self):
         events = self.start_saver_events("turbo")
         time.sleep(0.5)
         events.ticks("display off")
         self.session.xdotool("key", "space")
-        check(self.ends_within(events.process, 5), "a key did not end the saver while the display was off")
+        check(self.ends_within(events.process), "a key did not end the saver while the display was off")
 
     def sound_stops_with_the_display_and_comes_back_with_it(self):
         # Wine's relay trace shows each PlaySoundA the saver makes: the
@@ -96,7 +97,8 @@ class PowerSuite(SaverFixture):
             time.sleep(OFF_SECONDS)
             while_off = self.sounds(trace_path)[len(at_off):]
             events.ticks("display on")
-            check(wait_until(lambda: len(self.sounds(trace_path)) > len(at_off), 2), "no sound once the display was back")
+            check(wait_until(lambda: len(self.sounds(trace_path)) > len(at_off), PATIENCE),
+                  "no sound once the display was back")
             back = self.sounds(trace_path)[len(at_off)]
         finally:
             self.prefix.reg_delete(DEBUG_KEY, "RelayInclude")

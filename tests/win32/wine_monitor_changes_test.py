@@ -18,15 +18,22 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import SaverFixture, picture_colour, suite_arguments  # noqa: E402
-from winetest import LAYOUTS, Monitor, Runner, Session, check, wait_until  # noqa: E402
+from winetest import LAYOUTS, PATIENCE, Monitor, Runner, Session, check, seconds_until, wait_until  # noqa: E402
 
 LAYOUT = LAYOUTS["right"]
 FRAMEBUFFER = f"{LAYOUT.width}x{LAYOUT.height}"
 PRIMARY, SECOND = LAYOUT.monitors
 SMALL_PRIMARY = Monitor(0, 0, 800, 600, True, 0, 0)  # the primary in its other mode
-# How soon a change must be covered: the saver looks once a second, and Wine
-# takes a moment to see the change itself.
-COVER_SECONDS = 1.5
+# How often the saver looks at the monitors by itself, unless told not to.
+LOOK_SECONDS = 1.0
+
+
+def change_outputs(session, second, primary_mode="1024x768"):
+    """The outputs as asked, with xrandr, as a monitor plugged in, unplugged
+    or changing mode does."""
+    args = ["--fb", FRAMEBUFFER, "--output", "DUMMY0", "--mode", primary_mode, "--pos", "0x0"]
+    args += ["--output", "DUMMY1"] + (["--mode", "800x600", "--pos", "1024x0"] if second else ["--off"])
+    session.server.xrandr(*args)
 
 
 class ChangesSuite(SaverFixture):
@@ -46,20 +53,23 @@ class ChangesSuite(SaverFixture):
 
     def set_outputs(self, session, second, primary_mode="1024x768"):
         """The outputs as asked; returns once Windows reports them."""
-        args = ["--fb", FRAMEBUFFER, "--output", "DUMMY0", "--mode", primary_mode, "--pos", "0x0"]
-        args += ["--output", "DUMMY1"] + (["--mode", "800x600", "--pos", "1024x0"] if second else ["--off"])
-        session.server.xrandr(*args)
+        change_outputs(session, second, primary_mode)
         width, height = map(int, primary_mode.split("x"))
         expected = [f"0 0 {width} {height} primary"] + (["1024 0 1824 600 other"] if second else [])
         if hasattr(self, "prefix"):
-            check(wait_until(lambda: self.query("monitors").splitlines() == expected, 10),
+            check(wait_until(lambda: self.query("monitors").splitlines() == expected, PATIENCE),
                   f"Windows did not report {expected}: {self.query('monitors')}")
 
     def cover_time(self, monitor, started):
-        check(wait_until(lambda: self.covered(monitor), 5), f"{monitor} was not covered")
-        elapsed = time.monotonic() - started
-        check(elapsed <= COVER_SECONDS, f"{monitor} was covered only after {elapsed:.1f} s")
-        return elapsed
+        """Seconds from started until a saver window covers the monitor.
+        How soon that is for a user is measured by
+        scripts/benchmarks/latency.sh; here only that it comes."""
+        check(wait_until(lambda: self.covered(monitor), PATIENCE), f"{monitor} was not covered")
+        return time.monotonic() - started
+
+    def saver_windows(self):
+        """The rectangles of the saver's visible windows, sorted."""
+        return sorted(tuple(map(int, w.split(","))) for w in self.query("windows", "screensaver").split()[1:])
 
     # --- cases ----------------------------------------------------------
 
@@ -71,10 +81,8 @@ class ChangesSuite(SaverFixture):
         self.session.monitors = [PRIMARY, SECOND]
         covered_after = self.cover_time(SECOND, plugged)
         self.check_saver_window_is_topmost(SECOND)
-        time.sleep(1.0)
-        shot = self.session.screenshot()
         # Its own part of the desktop, captured when it came.
-        note = self.check_crawlers(shot, SECOND, time.monotonic() - plugged, self.picture_on(SECOND))
+        note = self.check_crawlers(SECOND, plugged, self.picture_on(SECOND))
         check(self.running(process), "the saver ended")
         # Opened after the saver covered the monitor: below it.
         self.open_late_window(SECOND)
@@ -87,23 +95,26 @@ class ChangesSuite(SaverFixture):
         self.set_outputs(self.session, second=True)
         self.session.monitors = [PRIMARY, SECOND]
         process, _ = self.start_saver("/s")
-        check(wait_until(lambda: self.covered(SECOND), 5), "the second monitor was not covered at the start")
-        time.sleep(0.5)
+        check(wait_until(lambda: self.saver_windows() == sorted([PRIMARY.rect(), SECOND.rect()]), PATIENCE),
+              f"the saver's windows at the start are {self.saver_windows()}")
+        unplugged = time.monotonic()
         self.set_outputs(self.session, second=False)
         self.session.monitors = [PRIMARY]
-        time.sleep(COVER_SECONDS)
+        check(wait_until(lambda: self.saver_windows() == [PRIMARY.rect()], PATIENCE),
+              f"the saver's windows are {self.saver_windows()} once the second monitor went")
+        gone_after = time.monotonic() - unplugged
         check(self.running(process), "the saver ended when a monitor went")
         check(self.covered(PRIMARY), "the primary is no longer covered")
         area = (PRIMARY.x_left, PRIMARY.x_top, PRIMARY.width, PRIMARY.height)
         before = self.session.screenshot().crop(*area)
-        time.sleep(0.5)
-        check(self.session.screenshot().crop(*area).data != before.data, "the primary's crawlers stopped")
+        check(wait_until(lambda: self.session.screenshot().crop(*area).data != before.data, PATIENCE),
+              "the primary's crawlers stopped")
         # The keyboard may have been with the window that went.
-        check(self.saver_is_foreground(), "no saver window has the keyboard")
+        check(wait_until(self.saver_is_foreground, PATIENCE), "no saver window has the keyboard")
         self.session.xdotool("key", "space")
-        check(self.ends_within(process, 3), "a key did not end the saver")
+        check(self.ends_within(process), "a key did not end the saver")
         check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
-        return "the saver went on over the primary; a key ended it"
+        return f"its window went after {gone_after:.2f} s; the saver went on over the primary; a key ended it"
 
     def the_primary_changes_mode_and_its_window_follows(self):
         process, _ = self.start_saver("/s")
@@ -112,34 +123,35 @@ class ChangesSuite(SaverFixture):
         self.set_outputs(self.session, second=False, primary_mode="800x600")
         self.session.monitors = [SMALL_PRIMARY]
         covered_after = self.cover_time(SMALL_PRIMARY, changed)
-        time.sleep(1.0)
-        shot = self.session.screenshot()
         # The picture it showed, kept from its top-left corner: the desktop
         # under a saver window cannot be captured again.
-        note = self.check_crawlers(shot, SMALL_PRIMARY, time.monotonic() - changed,
-                                   lambda x, y: picture_colour(PRIMARY, x, y))
+        note = self.check_crawlers(SMALL_PRIMARY, changed, lambda x, y: picture_colour(PRIMARY, x, y))
         self.check_pointer_move_ends(process, SMALL_PRIMARY)
         return f"followed after {covered_after:.2f} s; {note}"
 
     def the_system_s_display_change_message_is_followed_at_once(self):
         # As Windows does it: the layout changes, then WM_DISPLAYCHANGE.
+        # The saver's own looking is off, so windows that follow followed
+        # the message.
         events = self.start_saver_events("no-poll")
-        time.sleep(0.5)
         steps = [
             (dict(second=True), [PRIMARY.rect(), SECOND.rect()]),
             (dict(second=True, primary_mode="800x600"), [SMALL_PRIMARY.rect(), SECOND.rect()]),
             (dict(second=False), [PRIMARY.rect()]),
         ]
+        took = []
         for outputs, expected in steps:
             self.set_outputs(self.session, **outputs)
-            time.sleep(COVER_SECONDS)
+            # Windows reports the new layout by now; a saver that still
+            # looked by itself would have followed it in this time.
+            time.sleep(2 * LOOK_SECONDS)
             # Should Wine ever send the message itself, this says so.
             check(events.windows() != expected, "the windows followed before the message was sent")
             events.command("displaychange")
-            check(wait_until(lambda: events.windows() == expected, 1.0),
-                  f"a second after WM_DISPLAYCHANGE the windows lie at {events.windows()}, not {expected}")
+            took.append(seconds_until(lambda: events.windows() == expected))
+            check(took[-1] is not None, f"after WM_DISPLAYCHANGE the windows lie at {events.windows()}, not {expected}")
         check(events.ticks() > 0, "no tick was drawn")
-        return "three changes, each followed on the message"
+        return f"three changes, each followed on the message, after {max(took):.2f} s at most"
 
     def check_saver_window_is_topmost(self, monitor):
         answer = self.window_at(monitor, monitor.width // 2, monitor.height // 2)

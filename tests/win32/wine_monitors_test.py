@@ -19,9 +19,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from saverfixture import (BLACK, LATE_WINDOW, SETTINGS_KEY, SaverFixture, check_same_pixels,  # noqa: E402
                           suite_arguments)
-from winetest import LAYOUTS, Runner, Session, check  # noqa: E402
+from winetest import LAYOUTS, PATIENCE, Runner, Session, check, wait_until  # noqa: E402
 
 TOPMOST = 0x8  # WS_EX_TOPMOST
+# Crawler pixels of a colony some 25 ticks old: a track pixel for each crawler and tick.
+GROWN_PIXELS = 1600
 LATE_SIZE = 200, 150
 
 
@@ -53,12 +55,10 @@ class Suite(SaverFixture):
 
     def saver_covers_every_monitor_with_its_own_desktop(self):
         process, started = self.start_saver("/s")
-        time.sleep(1.0)
+        self.check_every_monitor_covered()
         for monitor in self.session.monitors:
             self.check_saver_window_on(monitor)
-        shot = self.session.screenshot()
-        elapsed = time.monotonic() - started
-        notes = [self.check_crawlers(shot, m, elapsed, self.picture_on(m)) for m in self.session.monitors]
+        notes = [self.check_crawlers(m, started, self.picture_on(m)) for m in self.session.monitors]
         check(self.running(process), "the saver ended by itself")
         self.stop(process)
         return "; ".join(notes)
@@ -67,10 +67,7 @@ class Suite(SaverFixture):
         self.prefix.reg_add(SETTINGS_KEY, "Desktop", "REG_DWORD", 0)
         try:
             process, started = self.start_saver("/s")
-            time.sleep(1.2)
-            shot = self.session.screenshot()
-            elapsed = time.monotonic() - started
-            notes = [self.check_crawlers(shot, m, elapsed, lambda x, y: BLACK) for m in self.session.monitors]
+            notes = [self.check_crawlers(m, started, lambda x, y: BLACK) for m in self.session.monitors]
             self.stop(process)
             return "; ".join(notes)
         finally:
@@ -80,13 +77,20 @@ class Suite(SaverFixture):
         # Colonies seeded alike would draw the same tracks, in the same
         # colours, at the same places relative to each centre (a tick apart
         # at most); independent ones share a few percent of them.
+        # Compared once each colony has drawn its tracks for a while, not
+        # at a time: crawlers still curled up at the centre look alike
+        # whatever their seeds.
         process, _ = self.start_saver("/s")
-        time.sleep(1.5)
-        shot = self.session.screenshot()
-        patterns = [self.crawlers_relative_to_centre(shot, m, self.picture_on(m)) for m in self.session.monitors]
+        patterns = []
+
+        def grown():
+            shot = self.session.screenshot()
+            patterns[:] = [self.crawlers_relative_to_centre(shot, m, self.picture_on(m)) for m in self.session.monitors]
+            return all(len(pattern) > GROWN_PIXELS for pattern in patterns)
+        wait_until(grown, PATIENCE)
         self.stop(process)
         for monitor, pattern in zip(self.session.monitors, patterns):
-            check(len(pattern) > 100, f"{monitor}: only {len(pattern)} crawler pixels")
+            check(len(pattern) > GROWN_PIXELS, f"{monitor}: only {len(pattern)} crawler pixels")
         shared = len(patterns[0] & patterns[1]) / min(len(patterns[0]), len(patterns[1]))
         check(shared < 0.5, f"{shared:.0%} of the crawler pixels (place and colour) are the same on both monitors")
         return f"{shared:.1%} of crawler pixels alike"
@@ -98,17 +102,24 @@ class Suite(SaverFixture):
         # primary monitor included; so the order is checked as Windows keeps
         # it, and the pixels only for matching the primary.
         process, _ = self.start_saver("/s")
-        time.sleep(0.5)
+        self.check_every_monitor_covered()
         areas = {}
         for monitor in [self.primary, *self.others]:
             areas[monitor] = self.open_late_window(monitor)
-        time.sleep(0.5)
         for monitor in areas:
             answer = self.window_at(monitor, 40 + LATE_SIZE[0] // 2, 40 + LATE_SIZE[1] // 2)
             check(answer[1] == "screensaver",
                   f"{monitor}: the window over the late window's middle is {answer}, not the saver's")
-        shot = self.session.screenshot()
-        shown = {m: self.shows_late_window(shot, area) for m, area in areas.items()}
+        # Each late window reaches the X server in its own time: compared
+        # once the primary's shows, as under Wine 8 it does, and the others
+        # have had the time to follow.
+        shown = {}
+
+        def alike():
+            shot = self.session.screenshot()
+            shown.update({m: self.shows_late_window(shot, area) for m, area in areas.items()})
+            return shown[self.primary] and all(shown[m] for m in self.others)
+        wait_until(alike, PATIENCE)
         for monitor in self.others:
             check(shown[monitor] == shown[self.primary],
                   f"the late window {'shows' if shown[monitor] else 'is hidden'} on {monitor}, "
@@ -116,7 +127,7 @@ class Suite(SaverFixture):
         # A window opened later may hold the keyboard focus: end it with a
         # click over the primary's saver window.
         self.session.xdotool("click", 1)
-        check(self.ends_within(process, 3), "a click did not end the saver")
+        check(self.ends_within(process), "a click did not end the saver")
         return "on X: " + ", ".join(f"{m}: {'shown' if s else 'hidden'}" for m, s in shown.items())
 
     def every_monitor_shows_the_render_of_its_own_seed(self):
@@ -125,20 +136,24 @@ class Suite(SaverFixture):
         # millisecond later. Each over its own part of the desktop.
         seed, ticks = 45296789, 120
         desktop = self.session.screenshot()
+        areas = [(m.x_left, m.x_top, m.width, m.height) for m in self.session.monitors]
+        expected = [self.rendered(self.render, f"monitor-{index}", m.width, m.height, seed + index, ticks, "--turbo",
+                                  background=desktop.crop(*area))
+                    for index, (m, area) in enumerate(zip(self.session.monitors, areas))]
         self.start_saver_host(seed, ticks, "turbo")
-        shot = self.settled_screenshot(ticks, 0.040)
-        for index, monitor in enumerate(self.session.monitors):
-            area = (monitor.x_left, monitor.x_top, monitor.width, monitor.height)
-            expected = self.rendered(self.render, f"monitor-{index}", monitor.width, monitor.height, seed + index,
-                                     ticks, "--turbo", background=desktop.crop(*area))
-            check_same_pixels(shot.crop(*area), expected, f"{monitor}, seed {seed + index}")
+        shot = self.settled_screenshot(
+            ticks, 0.040, shows=lambda s: all(s.crop(*a).data == e.data for a, e in zip(areas, expected)))
+        for index, (monitor, area) in enumerate(zip(self.session.monitors, areas)):
+            check_same_pixels(shot.crop(*area), expected[index], f"{monitor}, seed {seed + index}")
         return f"{ticks} Turbo ticks; seeds {seed} and up, every pixel as rendered"
 
     def mouse_over_another_monitor_ends_it(self):
+        took = []
         for monitor in self.others:
             process, _ = self.start_saver("/s")
             time.sleep(0.5)
-            self.check_pointer_move_ends(process, monitor)
+            took.append(self.check_pointer_move_ends(process, monitor))
+        return f"ended after {max(took):.2f} s"
 
 
 def windows_sees_the_layout(session, arch, bin_dir):

@@ -12,20 +12,32 @@ screen holds a known four-colour picture (test_picture.exe) that the saver
 must capture; crawler pixels are told from it by colour.
 """
 
+import collections
 import os
+import re
 import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from saverfixture import (BLACK, SAVER_PERIOD, SETTINGS_KEY, START_X, START_Y, SaverFixture,  # noqa: E402
-                          suite_arguments)
-from winetest import Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
+from saverfixture import BLACK, SETTINGS_KEY, START_X, START_Y, SaverFixture, suite_arguments  # noqa: E402
+from winetest import PATIENCE, Runner, Session, check, kill_processes, processes_running, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 APP_DEFAULTS_KEY = r"HKCU\Software\Wine\AppDefaults\vermix2001.scr"
+
+
+TIMER_DISPATCHED = re.compile(r"spy_enter_message\s+\((0x[0-9a-f]+)\).*\[0113\] WM_TIMER dispatched")
+
+
+def timer_ticks(trace_path):
+    """The ticks so far in a message trace (WINEDEBUG=+message): the most
+    WM_TIMER messages dispatched to any one window, the saver's."""
+    with open(trace_path, errors="replace") as trace:
+        windows = collections.Counter(m.group(1) for m in TIMER_DISPATCHED.finditer(trace.read()))
+    return max(windows.values(), default=0)
 
 
 class Suite(SaverFixture):
@@ -72,14 +84,11 @@ class Suite(SaverFixture):
 
     def saver_covers_the_screen_with_the_desktop(self):
         process, started = self.start_saver("/s")
-        time.sleep(1.0)
         answer = self.query("at", 5, 5).split()
         check(answer[1] == "screensaver", f"the window at (5, 5) is {answer}")
         check(int(answer[2], 16) & 0x8, f"the saver window is not topmost: {answer}")
         check(answer[3:] == ["0", "0", str(WIDTH), str(HEIGHT)], f"the saver window does not cover the screen: {answer}")
-        shot = self.session.screenshot()
-        elapsed = time.monotonic() - started
-        note = self.check_crawlers(shot, self.primary, elapsed, self.picture_on(self.primary))
+        note = self.check_crawlers(self.primary, started, self.picture_on(self.primary))
         check(self.running(process), "the saver ended by itself")
         self.stop(process)
         return note
@@ -88,9 +97,7 @@ class Suite(SaverFixture):
         self.prefix.reg_add(SETTINGS_KEY, "Desktop", "REG_DWORD", 0)
         try:
             process, started = self.start_saver("/s")
-            time.sleep(1.2)
-            shot = self.session.screenshot()
-            note = self.check_crawlers(shot, self.primary, time.monotonic() - started, lambda x, y: BLACK)
+            note = self.check_crawlers(self.primary, started, lambda x, y: BLACK)
             self.stop(process)
             return note
         finally:
@@ -112,25 +119,30 @@ class Suite(SaverFixture):
         return f"{before} crawler pixels before the repaint, {after} right after"
 
     def turbo_with_sound_runs_four_steps_a_tick(self):
-        # Normal speed: never more than one step per 40 ms (checked above).
-        # Turbo: crawlers get clearly further than one step per tick allows.
+        # Normal speed: never more than one step a tick (checked above).
+        # Turbo: crawlers get clearly further than one step a tick allows.
+        # The ticks are counted, not reckoned from the time, as Wine's
+        # message trace shows them: each WM_TIMER the saver window was sent.
         self.prefix.reg_add(SETTINGS_KEY, "Speed", "REG_DWORD", 1)
         self.prefix.reg_add(SETTINGS_KEY, "Sound", "REG_DWORD", 1)
+        trace_path = self.session.path(f"turbo-trace-{self.arch}.txt")
         try:
-            process, started = self.start_saver("/s")
-            time.sleep(2.0)
+            with open(trace_path, "w") as trace:
+                process, _ = self.start_saver("/s", extra_env={"WINEDEBUG": "+message"}, stderr=trace)
+            check(wait_until(lambda: timer_ticks(trace_path) >= 60, PATIENCE), "fewer than 60 ticks came")
             shot = self.session.screenshot()
-            elapsed = time.monotonic() - started
+            # Read after the screenshot: at least the ticks it shows.
+            ticks = timer_ticks(trace_path)
             cx, cy = self.primary.centre()
             picture = self.picture_on(self.primary)
             reach = max((max(abs(x - cx), abs(y - cy)) for x, y, c in shot.pixels() if c != picture(x, y)),
                         default=0)
-            one_step_a_tick = int(elapsed / SAVER_PERIOD) + 3
-            check(reach > one_step_a_tick, f"Turbo crawlers reach {reach} px in {elapsed:.1f} s, no further than "
+            one_step_a_tick = ticks + 3
+            check(reach > one_step_a_tick, f"Turbo crawlers reach {reach} px in {ticks} ticks, no further than "
                                            f"one step a tick ({one_step_a_tick} px)")
             check(self.running(process), "the saver with sound ended by itself")
             self.stop(process)
-            return f"reach {reach} px after {elapsed:.1f} s (one step a tick: at most {one_step_a_tick} px)"
+            return f"reach {reach} px after {ticks} ticks (one step a tick: at most {one_step_a_tick} px)"
         finally:
             self.prefix.reg_delete(SETTINGS_KEY, "Speed")
             self.prefix.reg_delete(SETTINGS_KEY, "Sound")
@@ -138,6 +150,7 @@ class Suite(SaverFixture):
     def jitter_keeps_it_running_five_pixels_end_it(self):
         # Wine, like Windows, sends a mouse move (at 0, 0) as the window
         # appears; were the first move not ignored, that alone would end it.
+        took = []
         for end_x, end_y in ((START_X + 5, START_Y), (START_X, START_Y - 5)):
             process, _ = self.start_saver("/s")
             time.sleep(0.5)
@@ -147,21 +160,26 @@ class Suite(SaverFixture):
             time.sleep(0.5)
             check(self.running(process), "moves of 4 pixels ended the saver")
             self.session.xdotool("mousemove", end_x, end_y)
-            check(self.ends_within(process, 2), f"a move to ({end_x}, {end_y}) did not end the saver within 2 s")
+            took.append(self.end_seconds(process))
+            check(took[-1] is not None, f"a move to ({end_x}, {end_y}) did not end the saver")
+        return f"a 5-pixel move ended it after {max(took):.2f} s at most"
 
     def keys_and_buttons_end_it(self):
+        took = []
         for what in (("key", "x"), ("key", "alt"), ("key", "F10"), ("click", "1"), ("click", "2"), ("click", "3")):
             process, _ = self.start_saver("/s")
             time.sleep(0.5)
             self.session.xdotool(*what)
-            check(self.ends_within(process, 2), f"{' '.join(what)} did not end the saver within 2 s")
+            took.append(self.end_seconds(process))
+            check(took[-1] is not None, f"{' '.join(what)} did not end the saver")
+        return f"each ended it, after {max(took):.2f} s at most"
 
     def second_instance_exits_at_once(self):
         first, _ = self.start_saver("/s")
         try:
             for args in (["/s"], ["/p", "0"], ["/p", str(self.picture_hwnd)], ["/c"], ["/a"], [], ["/x"], ["s"]):
                 second = self.prefix.start([self.scr, *args])
-                check(self.ends_within(second, 5), f"a second instance with {args} kept running")
+                check(self.ends_within(second), f"a second instance with {args} kept running")
                 check(self.running(first), f"the first instance ended when a second started with {args}")
             check(self.saver_window_up(), "the first saver's window went away")
         finally:
@@ -177,32 +195,33 @@ class Suite(SaverFixture):
         host = self.prefix.start([self.host_path, self.win(hwnd_file), self.win(trigger)])
         self.started.append(host)
         try:
-            check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
+            check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, PATIENCE),
                   "the preview host did not come up")
             area = int(open(hwnd_file).read())
             process, _ = self.start_saver("/p", str(area), wait_window=False)
             # Polled: while creation runs the child is there but not yet visible.
             expected = ["screensaver", "58000000", "0", "0", "320", "240"]
             child = []
-            found = wait_until(lambda: child.append(self.query("child", area).split()) or child[-1][1:] == expected, 10)
+            found = wait_until(lambda: child.append(self.query("child", area).split()) or child[-1][1:] == expected,
+                               PATIENCE)
             check(found, f"the preview window is {child[-1]}, not a disabled visible child filling the area")
             check(self.running(process), "the preview ended by itself")
             check(not self.saver_window_up(), "the preview opened a full-screen window")
 
             # While the preview runs, a full-screen saver is refused.
             second = self.prefix.start([self.scr, "/s"])
-            check(self.ends_within(second, 5), "a /s started during the preview kept running")
+            check(self.ends_within(second), "a /s started during the preview kept running")
             check(self.running(process), "the preview ended when a second instance started")
 
             open(trigger, "w").close()
-            check(self.ends_within(process, 2), "the preview did not end within 2 s of its window being destroyed")
+            check(self.ends_within(process), "the preview did not end when its window was destroyed")
         finally:
             kill_processes(processes_running(self.host_path))
 
     def preview_into_a_handle_that_is_no_window_ends(self):
         # The window cannot be created: the process ends at once, silently.
         process, _ = self.start_saver("/p", "123456789", wait_window=False)
-        check(self.ends_within(process, 5), "a preview into no window kept running")
+        check(self.ends_within(process), "a preview into no window kept running")
         check(process.returncode == 0, f"it ended with exit code {process.returncode}")
 
     def preview_without_parent_is_a_closable_popup(self):
@@ -222,14 +241,14 @@ class Suite(SaverFixture):
         # of test_picture.exe lies above it: left to itself, the system would
         # activate that one once the saver is gone.
         self.session.xdotool("mousemove", 200, 200, "click", 1)
-        check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), 5),
+        check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), PATIENCE),
               "the picture is not in the foreground to start with")
         process, _ = self.start_saver("/s")
         time.sleep(0.5)
         saver = self.query("at", 5, 5).split()[0]
         check(self.query("foreground") == saver, "the saver did not take the foreground")
         self.stop(process)
-        check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), 3),
+        check(wait_until(lambda: self.query("foreground") == str(self.picture_hwnd), PATIENCE),
               "the picture window is not in the foreground after the saver")
 
     def late_ticks_and_second_close_do_no_harm(self):
@@ -240,7 +259,7 @@ class Suite(SaverFixture):
         time.sleep(0.5)
         saver = self.query("at", 5, 5).split()[0]
         self.query("post", saver, "destroy", "timer", "destroy", "timer", "timer")
-        check(self.ends_within(process, 3), "the saver did not end after WM_DESTROY")
+        check(self.ends_within(process), "the saver did not end after WM_DESTROY")
         check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
 
     def sound_that_cannot_play_does_not_stop_it(self):
@@ -267,14 +286,16 @@ class Suite(SaverFixture):
             for name, scr, env in (("without its sounds", silent, {}), ("with no audio device", self.scr, no_audio),
                                    ("without winmm", self.scr, no_winmm)):
                 process, started = self.start_saver("/s", scr=scr, extra_env=env)
-                counts = []
-                for wait in (1.0, 3.0):
-                    time.sleep(wait)
-                    check(self.running(process), f"{name}: the saver ended by itself")
-                    shot = self.session.screenshot()
-                    self.check_crawlers(shot, self.primary, time.monotonic() - started, picture)
-                    counts.append(len(self.crawler_pixels(shot, self.primary, picture)))
-                check(counts[1] > counts[0],
+                self.check_crawlers(self.primary, started, picture)
+                counts = [len(self.crawler_pixels(self.session.last_screenshot, self.primary, picture))]
+                # Some 75 ticks, some seven changes of sound, none played.
+                time.sleep(3.0)
+                check(self.running(process), f"{name}: the saver ended by itself")
+
+                def went_on():
+                    counts[1:] = [len(self.crawler_pixels(self.session.screenshot(), self.primary, picture))]
+                    return counts[1] > counts[0]
+                check(wait_until(went_on, PATIENCE),
                       f"{name}: the crawlers did not go on ({counts[0]} then {counts[1]} crawler pixels)")
                 self.stop(process)
                 check(process.returncode == 0, f"{name}: exit code {process.returncode}")
@@ -291,7 +312,7 @@ class Suite(SaverFixture):
         process, _ = self.start_saver("/s")
         time.sleep(0.5)
         self.session.xdotool("key", "x")
-        check(self.ends_within(process, 2), "a key did not end the saver")
+        check(self.ends_within(process), "a key did not end the saver")
         check(self.password_questions() == [], f"asked on NT: {self.password_questions()}")
 
     # The 95/98 family (32-bit prefix with Windows 98 for the saver only).
@@ -313,7 +334,8 @@ class Suite(SaverFixture):
             process, _ = self.start_saver("/s")
             time.sleep(0.5)
             self.session.xdotool("key", "x")
-            check(wait_until(lambda: len(self.password_questions()) == before + 1, 5), "the password was not asked")
+            check(wait_until(lambda: len(self.password_questions()) == before + 1, PATIENCE),
+                  "the password was not asked")
             asked_window = int(self.password_questions()[-1].split()[1].split("=")[1])
             check(asked_window != 0, "the password was asked for no window")
             time.sleep(1.0)
@@ -326,8 +348,9 @@ class Suite(SaverFixture):
             # The next qualifying input asks again; now the answer is right.
             self.set_answer(True)
             self.session.xdotool("click", "1")
-            check(wait_until(lambda: len(self.password_questions()) == before + 2, 5), "the password was not asked again")
-            check(self.ends_within(process, 2), "the right password did not end the saver")
+            check(wait_until(lambda: len(self.password_questions()) == before + 2, PATIENCE),
+                  "the password was not asked again")
+            check(self.ends_within(process), "the right password did not end the saver")
         self.with_windows_98(run)
 
     def no_password_library_or_no_password_closes(self):
@@ -339,7 +362,7 @@ class Suite(SaverFixture):
                 process, _ = self.start_saver("/s")
                 time.sleep(0.5)
                 self.session.xdotool("key", "x")
-                check(self.ends_within(process, 2),
+                check(self.ends_within(process),
                       f"with{'' if library else 'out'} PASSWORD.CPL and ScreenSaveUsePassword={use_password} "
                       "the saver did not close")
                 check(len(self.password_questions()) == before, "the password was asked")

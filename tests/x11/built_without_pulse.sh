@@ -48,7 +48,8 @@ if readelf -d "$vermix" | grep -i pulse; then fail "vermix links PulseAudio"; fi
 start_xvfb 320x240
 "$vermix" -geometry 160x120+0+0 -sound -turbo -seed 5 2>"$X11_TMP/err" &
 X11_PIDS+=($!)
-sleep 1.5
+for i in $(seq 300); do [ -s "$X11_TMP/err" ] && break; sleep 0.1; done
+sleep 0.5
 kill -0 "${X11_PIDS[-1]}" 2>/dev/null || fail "vermix ended: $(cat "$X11_TMP/err")"
 [ "$(cat "$X11_TMP/err")" = "vermix: sound is not built into this program (built without PulseAudio); running without sound" ] ||
     fail "stderr: $(cat "$X11_TMP/err")"

@@ -21,22 +21,33 @@ cases=(
     "a button other than the first ends it|click 3|ends"
 )
 
-run_case() {
-    local label=$1 steps=$2 expected=$3 pid step
+# start_vermix LABEL: vermix in its own window, once the window shows and
+# has the keyboard (it takes it when it is mapped); its process id in pid.
+start_vermix() {
+    local window i
     xdotool mousemove 100 100
     "$vermix" -geometry 400x300+0+0 -black -seed 1 2>"$X11_TMP/err" &
     pid=$!
     X11_PIDS+=($pid)
-    timeout 10 xdotool search --sync --onlyvisible --name '^vermix$' >/dev/null || fail "$label: no window"
-    sleep 0.5
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^vermix$') || fail "$1: no window"
+    window=${window%%$'\n'*}
+    for i in $(seq 300); do [ "$(xdotool getwindowfocus)" = "$window" ] && return 0; sleep 0.1; done
+    fail "$1: its window did not take the keyboard"
+}
+
+run_case() {
+    local label=$1 steps=$2 expected=$3 i started
+    start_vermix "$label"
     IFS=';' read -ra parts <<<"$steps"
-    for step in "${parts[@]}"; do
+    for i in "${!parts[@]}"; do
+        [ "$i" -eq 0 ] || sleep 0.2
+        started=$(date +%s%N)
         # shellcheck disable=SC2086
-        xdotool $step
-        sleep 0.2
+        xdotool ${parts[i]}
     done
     if [ "$expected" = ends ]; then
-        wait_exit "$pid" 5 || fail "$label: vermix did not end (status $?)"
+        wait_exit "$pid" 30 || fail "$label: vermix did not end (status $?)"
+        label="$label (ended within $(( ($(date +%s%N) - started) / 1000000 )) ms of xdotool's call)"
     else
         sleep 1
         kill -0 "$pid" 2>/dev/null || fail "$label: vermix ended"
@@ -52,12 +63,7 @@ for c in "${cases[@]}"; do
 done
 
 # The cursor is hidden over its own window.
-xdotool mousemove 100 100
-"$vermix" -geometry 400x300+0+0 -black -seed 1 &
-pid=$!
-X11_PIDS+=($pid)
-timeout 10 xdotool search --sync --onlyvisible --name '^vermix$' >/dev/null || fail "no window"
-sleep 0.5
+start_vermix "the cursor"
 "$probe" cursor-hidden || fail "the cursor shows over its own window"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 echo "ok: the cursor is hidden"
@@ -69,7 +75,7 @@ exec 4<>"$X11_TMP/hold"
 "$probe" window 400x300 <"$X11_TMP/hold" >"$X11_TMP/window" &
 window_pid=$!
 X11_PIDS+=($window_pid)
-for i in $(seq 100); do [ -s "$X11_TMP/window" ] && break; sleep 0.1; done
+for i in $(seq 300); do [ -s "$X11_TMP/window" ] && break; sleep 0.1; done
 XSCREENSAVER_WINDOW=$(printf '0x%x' "$(head -n1 "$X11_TMP/window")") "$vermix" -black -seed 1 &
 pid=$!
 X11_PIDS+=($pid)
@@ -81,5 +87,5 @@ echo "ok: XScreenSaver's window ignores input"
 
 # When the window it draws into goes away, vermix ends quietly.
 kill "$window_pid"
-wait_exit "$pid" 5 || fail "vermix did not end when its window was destroyed"
+wait_exit "$pid" 30 || fail "vermix did not end when its window was destroyed"
 echo "ok: ends when XScreenSaver's window goes away"

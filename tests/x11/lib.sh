@@ -20,7 +20,7 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -br -noreset 3>"$X11_TMP/display" 2>"$X11_TMP/xvfb.log" &
     X11_PIDS+=($!)
     local i
-    for i in $(seq 100); do
+    for i in $(seq 300); do
         if [ -s "$X11_TMP/display" ]; then
             export DISPLAY=":$(head -n1 "$X11_TMP/display")"
             unset XSCREENSAVER_WINDOW

@@ -41,7 +41,7 @@ else
     exec 4<>"$X11_TMP/hold"
     "$probe" window "$size" <"$X11_TMP/hold" >"$X11_TMP/window" &
     X11_PIDS+=($!)
-    for i in $(seq 100); do [ -s "$X11_TMP/window" ] && break; sleep 0.1; done
+    for i in $(seq 300); do [ -s "$X11_TMP/window" ] && break; sleep 0.1; done
     target=$(head -n1 "$X11_TMP/window")
     [ -n "$target" ] || fail "the test window did not appear"
     where=(-window-id "$target")
@@ -65,7 +65,7 @@ PULSE_SERVER="unix:$X11_TMP/no-such-socket" "$vermix" "${where[@]}" -seed "$seed
 vermix_pid=$!
 X11_PIDS+=($vermix_pid)
 if [ "$mode" = own ]; then
-    target=$(timeout 10 xdotool search --sync --onlyvisible --name '^vermix$' | head -n1)
+    target=$(timeout 30 xdotool search --sync --onlyvisible --name '^vermix$' | head -n1)
     [ -n "$target" ] || fail "vermix's window did not appear"
 fi
 
@@ -73,7 +73,7 @@ fi
     --out "$X11_TMP/expected.png"
 convert "$X11_TMP/expected.png" -depth 8 "rgb:$X11_TMP/expected.rgb"
 
-"$probe" wait-equal "$target" "$X11_TMP/expected.rgb" 30 || fail "the window does not show the rendered frame"
+"$probe" wait-equal "$target" "$X11_TMP/expected.rgb" 120 || fail "the window does not show the rendered frame"
 kill -0 "$vermix_pid" 2>/dev/null || fail "vermix ended after drawing (it should keep the picture)"
 
 # The picture is kept: nothing is drawn after the last tick.

@@ -13,7 +13,7 @@ mkfifo "$X11_TMP/hold"
 exec 4<>"$X11_TMP/hold"
 "$probe" window 640x480 <"$X11_TMP/hold" >"$X11_TMP/window" &
 X11_PIDS+=($!)
-for i in $(seq 100); do [ -s "$X11_TMP/window" ] && break; sleep 0.1; done
+for i in $(seq 300); do [ -s "$X11_TMP/window" ] && break; sleep 0.1; done
 window=$(head -n1 "$X11_TMP/window")
 [ -n "$window" ] || fail "the test window did not appear"
 "$probe" snap root "$X11_TMP/screen.rgb"
@@ -21,18 +21,19 @@ window=$(head -n1 "$X11_TMP/window")
 "$vermix" -window-id "$window" -seed "$seed" -ticks "$ticks" -delay 2000 &
 pid=$!
 X11_PIDS+=($pid)
-sleep 1
 
 check_size() {  # WxH: the window shows the fresh run at that size
     convert -size "$screen" -depth 8 "rgb:$X11_TMP/screen.rgb" -crop "$1+0+0" +repage "$X11_TMP/background.png"
     "$render" --size "$1" --seed "$seed" --ticks "$ticks" --background "$X11_TMP/background.png" \
         --out "$X11_TMP/expected.png"
     convert "$X11_TMP/expected.png" -depth 8 "rgb:$X11_TMP/expected.rgb"
-    "$probe" wait-equal "$window" "$X11_TMP/expected.rgb" 30 || fail "after resizing to $1"
-    kill -0 "$pid" 2>/dev/null || fail "vermix ended after resizing to $1"
-    echo "ok: started over at $1"
+    "$probe" wait-equal "$window" "$X11_TMP/expected.rgb" 120 || fail "showing the run at $1"
+    kill -0 "$pid" 2>/dev/null || fail "vermix ended at $1"
+    echo "ok: the run at $1"
 }
 
+# Resized only once it has run at its first size.
+check_size 640x480
 xdotool windowsize "$window" 300 200   # below 320 wide: a preview of the whole screen
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "vermix ended after shrinking"

@@ -27,8 +27,8 @@ for c in "${cases[@]}"; do
     kill -0 "$pid" 2>/dev/null || fail "$label: vermix ended before the server did: $(cat "$X11_TMP/err")"
     kill -"$signal" "$xvfb"
     status=0
-    wait_exit "$pid" 10 || status=$?
-    kill -0 "$pid" 2>/dev/null && fail "$label: vermix still runs 10 s after the server went away"
+    wait_exit "$pid" 30 || status=$?
+    kill -0 "$pid" 2>/dev/null && fail "$label: vermix still runs 30 s after the server went away"
     [ "$status" -eq 1 ] || fail "$label: exit status $status (1 expected; above 128 is a signal)"
     # -sound may say first that there is no sound server; then the one line.
     lost=$(grep -v 'running without sound$' "$X11_TMP/err" || true)

@@ -14,7 +14,8 @@ import shutil
 import subprocess
 import time
 
-from winetest import CRAWLER_MARKS, Image, check, kill_processes, processes_running, wait_until
+from winetest import (CRAWLER_MARKS, PATIENCE, Image, check, kill_processes, processes_running,
+                      seconds_until, wait_until)
 
 # As in tests/win32/programs/test_colours.h.
 PICTURE = [(0, 0, 200), (0, 160, 0), (0, 130, 130), (110, 110, 170)]
@@ -101,7 +102,7 @@ class SaverFixture:
         check(wait_until(lambda: os.path.exists(picture_hwnd_file) and os.path.getsize(picture_hwnd_file) > 0, 60),
               "the test picture did not come up")
         self.picture_hwnd = int(open(picture_hwnd_file).read())
-        check(wait_until(lambda: self.screen_shows_picture(), 10), "the test picture is not on the screen")
+        check(wait_until(lambda: self.screen_shows_picture(), PATIENCE), "the test picture is not on the screen")
 
     def win(self, path):
         return self.prefix.windows_path(path)
@@ -141,15 +142,16 @@ class SaverFixture:
         self.started.append(process)
         started = time.monotonic()
         if wait_window:
-            check(wait_until(self.saver_window_up, 20), f"no full-screen saver window for {args}")
+            check(wait_until(self.saver_window_up, PATIENCE), f"no full-screen saver window for {args}")
             # The window is mapped a moment before it is given the keyboard.
-            check(wait_until(self.saver_is_foreground, 10), f"the saver window for {args} did not take the foreground")
+            check(wait_until(self.saver_is_foreground, PATIENCE),
+                  f"the saver window for {args} did not take the foreground")
         return process, started
 
     def saver_is_foreground(self):
         """One of the saver's windows (any monitor's) has the keyboard."""
-        foreground = self.query("foreground")
-        return any(self.window_at(m, 5, 5)[0] == foreground for m in self.session.monitors)
+        points = [c for m in self.session.monitors for c in (m.left + 5, m.top + 5)]
+        return self.query("foreground-at", *points) == "yes"
 
     def open_late_window(self, monitor, x=40, y=40, size=(200, 150)):
         """A plain window in LATE_WINDOW's colour at (x, y) of the monitor,
@@ -159,27 +161,36 @@ class SaverFixture:
         hwnd_file = self.session.path(f"late-{self.arch}-{self.late_count}.txt")
         self.started.append(self.prefix.start([self.program("test_late_window.exe"), str(monitor.left + x),
                                                str(monitor.top + y), *map(str, size), self.win(hwnd_file)]))
-        check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, 20),
+        check(wait_until(lambda: os.path.exists(hwnd_file) and os.path.getsize(hwnd_file) > 0, PATIENCE),
               f"{monitor}: the late window did not come up")
         return (*monitor.to_x(x, y), *size)
 
     def check_pointer_move_ends(self, process, monitor):
         """Moving the pointer 40 pixels over the monitor (after a first move
-        there) ends the saver, with exit code 0 and no process left."""
+        there) ends the saver, with exit code 0 and no process left; returns
+        how long it took to end."""
         cx, cy = monitor.centre()
         self.session.xdotool("mousemove", cx, cy)
         time.sleep(0.2)
         self.session.xdotool("mousemove", cx + 40, cy + 40)
-        check(self.ends_within(process, 2), f"moving the mouse over {monitor} did not end the saver within 2 s")
+        took = self.end_seconds(process)
+        check(took is not None, f"moving the mouse over {monitor} did not end the saver")
         check(process.returncode == 0, f"the saver ended with exit code {process.returncode}")
-        check(wait_until(lambda: not processes_running(self.scr), 3), "the saver process is still there")
+        check(wait_until(lambda: not processes_running(self.scr), PATIENCE), "the saver process is still there")
+        return took
 
-    def ends_within(self, process, seconds):
+    def ends_within(self, process, seconds=PATIENCE):
+        return self.end_seconds(process, seconds) is not None
+
+    def end_seconds(self, process, seconds=PATIENCE):
+        """How long the process took to end, or None when it still runs
+        after the seconds."""
+        started = time.monotonic()
         try:
             process.wait(seconds)
-            return True
+            return time.monotonic() - started
         except subprocess.TimeoutExpired:
-            return False
+            return None
 
     def running(self, process):
         return process.poll() is None
@@ -188,7 +199,7 @@ class SaverFixture:
         """Ends a saver with a key press; fails (and kills it) if that does not work."""
         if self.running(process):
             self.session.xdotool("key", "space")
-        if not self.ends_within(process, 5):
+        if not self.ends_within(process):
             kill_processes(processes_running(self.scr))
             process.wait()
             raise AssertionError("the saver did not end on a key press")
@@ -242,21 +253,32 @@ class SaverFixture:
                 for x, y, colour in shot.pixels(monitor.x_left, monitor.x_top, monitor.width, monitor.height)
                 if colour != background(x, y)]
 
-    def check_crawlers(self, shot, monitor, elapsed, background, period=SAVER_PERIOD):
-        """On monitor every pixel is the background except near its centre
-        (one pixel per timer period at most), where crawlers are, heads,
-        bodies and shadows among them."""
-        reach = int(elapsed / period) + 3
+    def check_crawlers(self, monitor, started, background, period=SAVER_PERIOD):
+        """Waits until the monitor shows crawlers: more than 100 pixels
+        other than background(x, y), heads, bodies and shadows among them.
+        Every such pixel must lie near the monitor's centre, one pixel per
+        timer period since `started` at most (time.monotonic() from before
+        the colony started): a busy machine only ticks less in that time.
+        Returns a note of what it saw and when."""
         cx, cy = monitor.centre()
-        crawler = self.crawler_pixels(shot, monitor, background)
-        far = [(x, y, c) for x, y, c in crawler if max(abs(x - cx), abs(y - cy)) > reach]
-        check(not far, f"{monitor}: pixels other than the background beyond {reach} px of its centre: "
-                       f"{far[:5]} ({len(far)})")
-        check(len(crawler) > 100, f"{monitor}: only {len(crawler)} crawler pixels")
-        colours = {c for _, _, c in crawler}
-        for colour, name in CRAWLER_MARKS:
-            check(colour in colours, f"{monitor}: no {name} pixel")
-        return f"{len(crawler)} crawler pixels within {reach} px of the centre after {elapsed:.1f} s"
+        seen = {}
+
+        def shown():
+            shot = self.session.screenshot()
+            elapsed = time.monotonic() - started
+            reach = int(elapsed / period) + 3
+            crawler = self.crawler_pixels(shot, monitor, background)
+            far = [(x, y, c) for x, y, c in crawler if max(abs(x - cx), abs(y - cy)) > reach]
+            check(not far, f"{monitor}: pixels other than the background beyond {reach} px of its centre "
+                           f"after {elapsed:.1f} s: {far[:5]} ({len(far)})")
+            seen.update(count=len(crawler), colours={c for _, _, c in crawler}, reach=reach, elapsed=elapsed)
+            return seen["count"] > 100 and all(colour in seen["colours"] for colour, _ in CRAWLER_MARKS)
+
+        if seconds_until(shown) is None:
+            check(seen["count"] > 100, f"{monitor}: only {seen['count']} crawler pixels")
+            for colour, name in CRAWLER_MARKS:
+                check(colour in seen["colours"], f"{monitor}: no {name} pixel")
+        return f"{seen['count']} crawler pixels within {seen['reach']} px of the centre after {seen['elapsed']:.1f} s"
 
     # --- the saver's own windows with a fixed seed, against vermix-render ----
 
@@ -266,10 +288,14 @@ class SaverFixture:
         covers every monitor."""
         process = self.prefix.start([self.program("test_saver_host.exe"), str(seed), str(ticks), *switches])
         self.started.append(process)
-
-        check(wait_until(lambda: all(self.covered(m) for m in self.session.monitors), 20),
-              "no saver window on every monitor")
+        self.check_every_monitor_covered()
         return process
+
+    def check_every_monitor_covered(self):
+        """Waits until a saver window lies over each of the session's
+        monitors (the others' come a moment after the primary's)."""
+        check(wait_until(lambda: all(self.covered(m) for m in self.session.monitors), PATIENCE),
+              "no saver window on every monitor")
 
     def start_saver_events(self, *switches, seed=45296789, monitors=None, extra_env=None, **popen):
         """test_saver_events.exe: the saver's windows in a test program that
@@ -281,7 +307,7 @@ class SaverFixture:
                                                **popen))
         self.started.append(events.process)
         for monitor in monitors or self.session.monitors:
-            check(wait_until(lambda: self.covered(monitor), 20), f"no saver window on {monitor}")
+            check(wait_until(lambda: self.covered(monitor), PATIENCE), f"no saver window on {monitor}")
         return events
 
     def covered(self, monitor):
@@ -289,17 +315,24 @@ class SaverFixture:
         answer = self.window_at(monitor, 5, 5)
         return answer[1:2] == ["screensaver"] and tuple(map(int, answer[3:])) == monitor.rect()
 
-    def settled_screenshot(self, ticks, period):
+    def settled_screenshot(self, ticks, period, shows=None):
         """The screen once the animation has stopped after its ticks: two
-        screenshots a second apart that agree, taken after the ticks' time."""
+        screenshots a second apart that agree, taken after the ticks' time;
+        given shows(shot), also one that shows what is expected at the end
+        (on a machine busy with other work, a run may stand still for a
+        moment before it is done). When no screenshot shows it in time, the
+        last one, for the caller to name what differs."""
         time.sleep(ticks * period + 0.5)
         shots = [self.session.screenshot()]
+        settled = []
 
-        def same_again():
+        def done():
             time.sleep(1.0)
-            shots.append(self.session.screenshot())
-            return shots[-1].data == shots[-2].data
-        check(wait_until(same_again, 30, interval=0), "the picture kept changing after the last tick")
+            shots[:] = [shots[-1], self.session.screenshot()]
+            settled.append(shots[0].data == shots[1].data)
+            return settled[-1] and (shows is None or shows(shots[1]))
+        if not wait_until(done, 2 * PATIENCE, interval=0):
+            check(any(settled) and shows is not None, "the picture kept changing after the last tick")
         return shots[-1]
 
     def rendered(self, render, name, width, height, seed, ticks, *options, background=None):

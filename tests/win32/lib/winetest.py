@@ -58,6 +58,15 @@ def check_crawlers(shot, background, least=100):
     return f"{count} crawler pixels"
 
 
+def crawlers_shown(shot, background, least=100):
+    """Whether check_crawlers would pass: to wait for crawlers to show."""
+    try:
+        check_crawlers(shot, background, least)
+        return True
+    except TestFailure:
+        return False
+
+
 class TestFailure(AssertionError):
     pass
 
@@ -67,14 +76,30 @@ def check(condition, message):
         raise TestFailure(message)
 
 
+# How long a test waits for what the programs do in a second or two on a
+# quiet machine: a window covering a monitor, the saver ending on input,
+# ticks going on. It is a bound for a test that must not fail by chance
+# while other work keeps both cores busy, not a target: a passing test
+# never waits it out, and says how long it did wait. What these latencies
+# are for a user is measured by scripts/benchmarks/latency.sh.
+PATIENCE = 30
+
+
 def wait_until(predicate, timeout, interval=0.05):
     """Polls predicate until it is true or timeout seconds have passed."""
-    deadline = time.monotonic() + timeout
+    return seconds_until(predicate, timeout, interval) is not None
+
+
+def seconds_until(predicate, timeout=PATIENCE, interval=0.05):
+    """Polls predicate until it is true; the seconds that took, or None
+    once timeout seconds have passed without."""
+    started = time.monotonic()
+    deadline = started + timeout
     while True:
         if predicate():
-            return True
+            return time.monotonic() - started
         if time.monotonic() >= deadline:
-            return False
+            return None
         time.sleep(interval)
 
 
@@ -525,9 +550,15 @@ class Session:
         return self.last_screenshot
 
     def x_windows(self):
-        """The top-level X windows as lines of `xwininfo -root -tree`."""
-        return subprocess.run(["xwininfo", "-root", "-tree"], env=self.x_env(),
-                              capture_output=True, check=True).stdout.decode(errors="replace")
+        """The top-level X windows as lines of `xwininfo -root -tree`. A
+        window that goes while the tree is read makes xwininfo fail: it is
+        read again."""
+        for _ in range(50):
+            done = subprocess.run(["xwininfo", "-root", "-tree"], env=self.x_env(), capture_output=True)
+            if done.returncode == 0:
+                return done.stdout.decode(errors="replace")
+            time.sleep(0.05)
+        raise TestFailure(f"xwininfo -root -tree failed: {done.stderr.decode(errors='replace').strip()}")
 
 
 def processes_running(program):

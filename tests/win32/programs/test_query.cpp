@@ -1,5 +1,9 @@
 // Answers questions about windows, one line on standard output:
 //   test_query foreground   -> the foreground window's handle (0 if none)
+//   test_query foreground-at X Y... -> "yes" when the foreground window is
+//                              the top-level window at one of the points,
+//                              else "no" (one process for what would take
+//                              several)
 //   test_query at X Y       -> "hwnd class exstyle left top right bottom" of
 //                              the top-level window at screen point (X, Y)
 //   test_query child HWND   -> "hwnd class style left top right bottom" of
@@ -14,6 +18,9 @@
 //   test_query invalidate HWND -> marks all of HWND for repainting, erasing
 //                              the background first, and has it repaint now:
 //                              "repainted", or "failed"
+//   test_query windows CLASS -> "windows" and the rectangle
+//                              "left,top,right,bottom" of each visible
+//                              top-level window of the class, top first
 #include <windows.h>
 
 #include <cstdio>
@@ -21,6 +28,11 @@
 #include <cstring>
 
 namespace {
+
+HWND TopLevelAt(int x, int y) {
+    const HWND window = WindowFromPoint(POINT{x, y});
+    return window != nullptr ? GetAncestor(window, GA_ROOT) : nullptr;
+}
 
 BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     MONITORINFO info{};
@@ -35,6 +47,16 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     return TRUE;
 }
 
+BOOL CALLBACK PrintWindowOfClass(HWND window, LPARAM wanted) {
+    char className[256] = "";
+    GetClassNameA(window, className, sizeof className);
+    RECT r{};
+    if (std::strcmp(className, reinterpret_cast<const char*>(wanted)) == 0 && IsWindowVisible(window) &&
+        GetWindowRect(window, &r))
+        std::printf(" %ld,%ld,%ld,%ld", r.left, r.top, r.right, r.bottom);
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,10 +64,17 @@ int main(int argc, char** argv) {
         std::printf("%lld\n", static_cast<long long>(reinterpret_cast<INT_PTR>(GetForegroundWindow())));
         return 0;
     }
+    if (argc >= 4 && argc % 2 == 0 && std::strcmp(argv[1], "foreground-at") == 0) {
+        const HWND foreground = GetForegroundWindow();
+        bool found = false;
+        for (int i = 2; i + 1 < argc; i += 2)
+            if (foreground != nullptr && TopLevelAt(std::atoi(argv[i]), std::atoi(argv[i + 1])) == foreground)
+                found = true;
+        std::printf("%s\n", found ? "yes" : "no");
+        return 0;
+    }
     if (argc >= 4 && std::strcmp(argv[1], "at") == 0) {
-        const POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
-        HWND window = WindowFromPoint(point);
-        if (window != nullptr) window = GetAncestor(window, GA_ROOT);
+        const HWND window = TopLevelAt(std::atoi(argv[2]), std::atoi(argv[3]));
         char className[256] = "-";
         RECT rect{};
         LONG_PTR exStyle = 0;
@@ -99,8 +128,14 @@ int main(int argc, char** argv) {
         std::printf("%s\n", repainted ? "repainted" : "failed");
         return repainted ? 0 : 1;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "windows") == 0) {
+        std::printf("windows");
+        EnumWindows(PrintWindowOfClass, reinterpret_cast<LPARAM>(argv[2]));
+        std::printf("\n");
+        return 0;
+    }
     std::fprintf(stderr,
-                 "usage: test_query foreground | at X Y | child HWND | post HWND destroy|timer|close... | monitors | "
-                 "invalidate HWND\n");
+                 "usage: test_query foreground | foreground-at X Y... | at X Y | child HWND | "
+                 "post HWND destroy|timer|close... | monitors | invalidate HWND | windows CLASS\n");
     return 2;
 }

@@ -15,14 +15,13 @@ back as pixels. Prints one line per case; exits 1 when any failed.
 import os
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 from saverfixture import BLACK, SETTINGS_KEY, SaverFixture, suite_arguments  # noqa: E402
 from winetest import Runner, Session, check, wait_until  # noqa: E402
 
 DEFAULTS = "101 201 302"  # Desktop, Normal, Off
-WAIT = 60  # seconds for any one probe
+WAIT = 120  # seconds for any one probe, whose every wait takes up to 30 s
 
 
 def dwords(desktop, speed, sound):
@@ -192,7 +191,7 @@ class SettingsSuite(SaverFixture):
                               "about-press", "3", "sleep", "1000", "status", "about-click", "1", "click", "2",
                               "wait-exit")
         check("about-open 1" in lines, f"'>>' closed the about box: {lines}")
-        check(wait_until(lambda: os.path.exists(urls), 20), "'>>' opened nothing")
+        check(wait_until(lambda: os.path.exists(urls), WAIT), "'>>' opened nothing")
         page = open(urls).read().strip()
         # The maker's address is a build setting, handed in as it was configured.
         check(page == self.web_address, f"'>>' opened {page!r}, not {self.web_address!r}")
@@ -240,9 +239,7 @@ class SettingsSuite(SaverFixture):
         check(self.stored().get("Desktop") == ("REG_DWORD", value), f"the registry holds {self.stored()}")
         try:
             process, started = self.start_saver("/s")
-            time.sleep(1.2)
-            shot = self.session.screenshot()
-            note = self.check_crawlers(shot, self.primary, time.monotonic() - started, background)
+            note = self.check_crawlers(self.primary, started, background)
             self.stop(process)
             return note
         finally:

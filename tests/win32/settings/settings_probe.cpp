@@ -55,7 +55,9 @@
 
 namespace {
 
-constexpr DWORD kWaitMs = 15000;
+// What a dialog does in a moment on a quiet machine; long enough to hold
+// while other work keeps both cores busy.
+constexpr DWORD kWaitMs = 30000;
 
 struct Probe {
     HWND window = nullptr;
@@ -166,9 +168,10 @@ void Click(Probe& probe, HWND dialog, int id, bool wait) {
     }
 }
 
-// Waits (a little) for the about box to be gone after it was ended.
+// Waits for the about box to be gone after it was ended.
 void WaitAboutGone(const Probe& probe) {
-    for (int i = 0; i < 60 && IsWindow(probe.about); ++i) Pump(50);
+    const DWORD start = GetTickCount();
+    while (IsWindow(probe.about) && GetTickCount() - start < kWaitMs) Pump(50);
 }
 
 BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {

@@ -278,6 +278,17 @@ def arm64(s):
     return f
 
 
+def latency(s):
+    rows = []
+    for m in re.finditer(r"^\s*([^:\n]+?): (.+?): median ([^,]+), (.+?) over (\d+) \(target (.+?): (met|MISSED)\)$", s, re.M):
+        where, what, median, spread, times, target, met = m.groups()
+        spread = spread.removeprefix("at most ")
+        rows.append(f"| {where or ''} | {what} | {median} | {spread} | {times} | {target} | {met} |")
+    if not rows:
+        raise Missing("the figures")
+    return {"table": "\n".join(rows)}
+
+
 def fuzz(s):
     lines = [line.strip() for line in s.splitlines() if re.match(r"\s+(target|[a-z_]+ +[0-9?])", line)]
     if not lines:
@@ -286,7 +297,7 @@ def fuzz(s):
 
 
 EXTRACT = {"core": core, "render": render, "x11": x11, "wine-cpu": wine_cpu, "display-off": display_off,
-           "soak": soak, "turbo-soak": turbo_soak, "wayland": wayland, "web": web, "release": release,
+           "soak": soak, "turbo-soak": turbo_soak, "wayland": wayland, "web": web, "latency": latency, "release": release,
            "arm64": arm64, "hardening": hardening, "fuzz": fuzz}
 
 

@@ -10,6 +10,7 @@
 #include "core/system_clock.h"
 #include "options.h"
 #include "saver_loop.h"
+#include "stop_signal.h"
 #include "vermix_version.h"
 #include "wayland_host.h"
 
@@ -41,6 +42,8 @@ struct WaylandDisplay final : linux_saver::DisplayHost {
 };
 
 int Main(int argc, char** argv) {
+    // Before the sound's thread, which must not take the stop signals.
+    const int stopFd = OpenStopSignals();
     const std::string program = "vermix-wayland";
     const std::vector<std::string> args(argv + 1, argv + argc);
     const linux_saver::ParseResult parsed = linux_saver::ParseOptions(args, linux_saver::Program::Wayland);
@@ -53,7 +56,7 @@ int Main(int argc, char** argv) {
     run.reading = run.options.seed ? *run.options.seed : systemClock.MillisecondsOfDay();
 
     std::string error, notice;
-    HostPtr host = OpenHost(HostConfig{!run.options.black}, error, notice);
+    HostPtr host = OpenHost(HostConfig{!run.options.black, run.options.windowMode, stopFd}, error, notice);
     if (!host) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), PrintableText(error).c_str());
         return 1;

@@ -1,0 +1,17 @@
+// The pictures that need GLib (KWin's screenshot over D-Bus, GNOME's
+// wallpaper from GSettings) in a build without it: none, and why.
+#include "picture_source.h"
+
+namespace vermix::wayland {
+
+std::unique_ptr<PictureSource> OpenKWinScreenshot(std::string& why) {
+    why = "this vermix-wayland was built without GLib, which KWin's screenshot needs";
+    return nullptr;
+}
+
+std::unique_ptr<PictureSource> OpenGnomeWallpaper(std::string& why, std::string&) {
+    why = "this vermix-wayland was built without GLib, which reading GNOME's wallpaper needs";
+    return nullptr;
+}
+
+}  // namespace vermix::wayland

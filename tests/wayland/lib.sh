@@ -210,3 +210,89 @@ wait_still() {
     done
     return 1
 }
+
+# in_session "$0" "$@": runs the calling test again inside a D-Bus session
+# of its own (dbus-run-session), unless it is in one already, so that the
+# compositor, PipeWire and vermix-wayland share a session bus that goes
+# with the test.
+in_session() {
+    if [ -z "${WL_IN_SESSION:-}" ]; then
+        WL_IN_SESSION=1 exec dbus-run-session -- bash "$@"
+    fi
+}
+
+# desktop_env: the private folders a GNOME or KDE session needs, set for
+# the compositor, its helpers and vermix-wayland alike; the settings
+# (GSettings) kept in a file the test writes.
+desktop_env() {
+    mkdir -p -m 700 "$WL_TMP/run"
+    mkdir -p "$WL_TMP/home/.config" "$WL_TMP/home/.cache" "$WL_TMP/home/.local/share"
+    export XDG_RUNTIME_DIR="$WL_TMP/run" HOME="$WL_TMP/home" XDG_CONFIG_HOME="$WL_TMP/home/.config" \
+        XDG_CACHE_HOME="$WL_TMP/home/.cache" XDG_DATA_HOME="$WL_TMP/home/.local/share" GSETTINGS_BACKEND=keyfile
+    unset DISPLAY WAYLAND_DISPLAY
+}
+
+# start_mutter [SIZE...]: a headless Mutter with one virtual monitor per
+# size (default 1024x768), named Meta-0, Meta-1 ... from left to right, and
+# PipeWire for its pictures; then mutter_remote.py, which the test talks to
+# with remote_say. Call in_session first.
+start_mutter() {
+    desktop_env
+    local sizes=("$@") monitors=() size
+    [ ${#sizes[@]} -eq 0 ] && sizes=(1024x768)
+    for size in "${sizes[@]}"; do monitors+=(--virtual-monitor "$size"); done
+    pipewire >"$WL_TMP/pipewire.log" 2>&1 &
+    WL_PIDS+=($!)
+    wireplumber >"$WL_TMP/wireplumber.log" 2>&1 &
+    WL_PIDS+=($!)
+    mutter --headless --wayland --no-x11 "${monitors[@]}" --wayland-display=wayland-vermix \
+        >"$WL_TMP/compositor.log" 2>&1 &
+    WL_PIDS+=($!)
+    WL_COMPOSITOR_PID=$!
+    local i
+    for i in $(seq 100); do
+        [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] && gdbus introspect --session -d org.gnome.Mutter.ScreenCast \
+            -o /org/gnome/Mutter/ScreenCast >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] || fail "mutter did not start"
+    export WAYLAND_DISPLAY=wayland-vermix
+    mkfifo "$WL_TMP/remote.commands"
+    # Debian's python3, with its GObject bindings (a python3 of another
+    # install first in $PATH may lack them).
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/mutter_remote.py" <"$WL_TMP/remote.commands" \
+        >"$WL_TMP/remote.log" 2>&1 &
+    WL_PIDS+=($!)
+    exec 8>"$WL_TMP/remote.commands"
+    for i in $(seq 100); do
+        grep -q '^ready' "$WL_TMP/remote.log" && return 0
+        sleep 0.1
+    done
+    fail "mutter_remote.py did not start: $(cat "$WL_TMP/remote.log")"
+}
+
+# remote_say COMMAND: mutter_remote.py does COMMAND; false, with its answer
+# on stderr, when it cannot.
+remote_say() {
+    local seen i answer
+    seen=$(wc -l <"$WL_TMP/remote.log")
+    echo "$1" >&8
+    for i in $(seq 300); do
+        answer=$(tail -n +$((seen + 1)) "$WL_TMP/remote.log" | grep -m1 -e "^done $1\$" -e "^failed $1:" || true)
+        case $answer in
+            done*) return 0 ;;
+            failed*) echo "$answer" >&2; return 1 ;;
+        esac
+        sleep 0.1
+    done
+    echo "mutter_remote.py did not answer '$1'" >&2
+    return 1
+}
+
+# mutter_shot CONNECTOR: a picture of that monitor now; prints its file.
+mutter_shot() {
+    local file
+    file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
+    remote_say "shot $1 $file" || fail "no picture of $1"
+    echo "$file"
+}

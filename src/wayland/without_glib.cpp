@@ -1,5 +1,6 @@
-// The pictures that need GLib (KWin's screenshot over D-Bus, GNOME's
-// wallpaper from GSettings) in a build without it: none, and why.
+// What needs GLib (KWin's screenshot and Mutter's idle monitor over D-Bus,
+// GNOME's wallpaper from GSettings) in a build without it: none, and why.
+#include "idle_watch.h"
 #include "picture_source.h"
 
 namespace vermix::wayland {
@@ -11,6 +12,11 @@ std::unique_ptr<PictureSource> OpenKWinScreenshot(std::string& why) {
 
 std::unique_ptr<PictureSource> OpenGnomeWallpaper(std::string& why, std::string&) {
     why = "this vermix-wayland was built without GLib, which reading GNOME's wallpaper needs";
+    return nullptr;
+}
+
+std::unique_ptr<IdleWatch> OpenMutterIdleWatch(int, int, std::string& why) {
+    why = "this vermix-wayland was built without GLib, which GNOME's idle time needs";
     return nullptr;
 }
 

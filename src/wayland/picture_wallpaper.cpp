@@ -58,14 +58,21 @@ bool PrefersDark() {
 
 // The image at `uri`, or nothing with `why` saying what went wrong.
 std::optional<WallpaperImage> Decode(const std::string& uri, std::string& why) {
-    GFile* file = g_file_new_for_uri(uri.c_str());
     GError* error = nullptr;
     GdkPixbuf* pixbuf = nullptr;
-    if (GFileInputStream* stream = g_file_read(file, nullptr, &error)) {
-        pixbuf = gdk_pixbuf_new_from_stream(G_INPUT_STREAM(stream), nullptr, &error);
-        g_object_unref(stream);
+    // A local file is read as one, without GIO's virtual file system, which
+    // would start its daemons on the session bus for it.
+    if (gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr)) {
+        pixbuf = gdk_pixbuf_new_from_file(path, &error);
+        g_free(path);
+    } else {
+        GFile* file = g_file_new_for_uri(uri.c_str());
+        if (GFileInputStream* stream = g_file_read(file, nullptr, &error)) {
+            pixbuf = gdk_pixbuf_new_from_stream(G_INPUT_STREAM(stream), nullptr, &error);
+            g_object_unref(stream);
+        }
+        g_object_unref(file);
     }
-    g_object_unref(file);
     if (pixbuf == nullptr) {
         why = error ? error->message : "unknown format";
         g_clear_error(&error);

@@ -71,6 +71,9 @@ struct HostOutput final : CoverEvents {
     Buffer buffers[2];
     std::vector<Rect> damage;  // areas not yet committed
     bool wholeDamage = false;
+    // The image of the last Present, while its areas wait for a buffer the
+    // compositor lets go; none once they are committed.
+    PixelBuffer waiting{};
 
     void Configured(int logicalWidth, int logicalHeight) override;
     void Closed() override;
@@ -625,6 +628,30 @@ void AddAreas(std::vector<Rect>& list, bool& whole, const std::vector<Rect>& rec
     }
 }
 
+// Puts the areas waiting on a buffer the compositor has let go, and commits
+// it; with both buffers still held, they wait for one to be let go.
+void Commit(HostOutput& o) {
+    if (o.waiting.pixels == nullptr) return;
+    Buffer* free = nullptr;
+    for (Buffer& b : o.buffers)
+        if (!b.busy) free = &b;
+    if (free == nullptr) return;
+
+    Refresh(*free, o.waiting, o.width, o.height);
+    wl_surface_attach(o.surface, free->buffer, 0, 0);
+    if (o.wholeDamage) {
+        wl_surface_damage_buffer(o.surface, 0, 0, INT32_MAX, INT32_MAX);
+    } else {
+        for (const Rect& r : DamageBands(o.damage, kTileSize))
+            wl_surface_damage_buffer(o.surface, r.x, r.y, r.width, r.height);
+    }
+    o.damage.clear();
+    o.wholeDamage = false;
+    o.waiting = {};
+    wl_surface_commit(o.surface);
+    free->busy = true;
+}
+
 HostOutput* ReadyOutput(const WaylandHost& host, int id) {
     for (const auto& o : host.outputs)
         if (o->id == id && o->stage == Stage::Ready) return o.get();
@@ -725,9 +752,13 @@ std::vector<OutputView> InitialOutputs(const WaylandHost& host) {
     return views;
 }
 
-OutputView Output(const WaylandHost& host, int id) {
-    const HostOutput* o = ReadyOutput(host, id);
+OutputView Output(WaylandHost& host, int id) {
+    HostOutput* o = ReadyOutput(host, id);
     if (o == nullptr) return {};
+    // The loop is about to draw the output afresh, in another image.
+    o->waiting = {};
+    o->damage.clear();
+    o->wholeDamage = false;
     return {o->id, o->width, o->height, o->left, o->top, &o->picture};
 }
 
@@ -741,23 +772,8 @@ void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vec
     const auto pixels = static_cast<std::size_t>(o->width) * static_cast<std::size_t>(o->height);
     for (Buffer& b : o->buffers) MarkStale(b, pixels, written);
     AddAreas(o->damage, o->wholeDamage, areas);
-    Buffer* free = nullptr;
-    for (Buffer& b : o->buffers)
-        if (!b.busy) free = &b;
-    if (free == nullptr) return;  // both still shown: the areas go with the next present
-
-    Refresh(*free, image, o->width, o->height);
-    wl_surface_attach(o->surface, free->buffer, 0, 0);
-    if (o->wholeDamage) {
-        wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
-    } else {
-        for (const Rect& r : DamageBands(o->damage, kTileSize))
-            wl_surface_damage_buffer(o->surface, r.x, r.y, r.width, r.height);
-    }
-    o->damage.clear();
-    o->wholeDamage = false;
-    wl_surface_commit(o->surface);
-    free->busy = true;
+    o->waiting = image;
+    Commit(*o);
 }
 
 HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold) {
@@ -772,6 +788,10 @@ HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold)
             wait = 0;
         }
         Dispatch(host, wait);
+        // The last tick's areas go out once a buffer is let go, even when no
+        // tick follows (after -ticks).
+        for (auto& o : host.outputs)
+            if (o->stage == Stage::Ready) Commit(*o);
     }
     // A stop signal ends the run as closing the covers would.
     if (StopAsked(host.config.stopFd)) return {HostEventKind::Closed};

@@ -25,7 +25,9 @@
 //   image (copying only the pixels written since that buffer last took it,
 //   or all of it) and commits it, marking only the given areas as damaged.
 //   When the compositor still holds both buffers it keeps the areas and the
-//   pixels and sends them with the next Present.
+//   pixels, and sends them once WaitEvent finds a buffer let go, or with the
+//   next Present. The image stays the loop's until the next Output call for
+//   that output, or until the host closes.
 // - WaitEvent waits at most `timeoutMicroseconds` (negative: for ever).
 //   With `hold`, it sleeps the whole time when nothing is queued and then
 //   reads what came meanwhile: one wake-up per tick rather than one more for
@@ -71,7 +73,7 @@ HostPtr OpenHost(const HostConfig& config, std::string& error, std::string& noti
 std::vector<OutputView> InitialOutputs(const WaylandHost& host);
 
 // An output that is ready (its id from OutputReady).
-OutputView Output(const WaylandHost& host, int id);
+OutputView Output(WaylandHost& host, int id);
 
 // The image holds 0x00RRGGBB words, the change-tracking surface's own
 // layout, which is the buffers' XRGB8888. `written`: offsets

@@ -211,16 +211,6 @@ wait_still() {
     return 1
 }
 
-# in_session "$0" "$@": runs the calling test again inside a D-Bus session
-# of its own (dbus-run-session), unless it is in one already, so that the
-# compositor, PipeWire and vermix-wayland share a session bus that goes
-# with the test.
-in_session() {
-    if [ -z "${WL_IN_SESSION:-}" ]; then
-        WL_IN_SESSION=1 exec dbus-run-session -- bash "$@"
-    fi
-}
-
 # desktop_env: the private folders a GNOME or KDE session needs, set for
 # the compositor, its helpers and vermix-wayland alike; the settings
 # (GSettings) kept in a file the test writes.
@@ -235,9 +225,10 @@ desktop_env() {
 # start_mutter [SIZE...]: a headless Mutter with one virtual monitor per
 # size (default 1024x768), named Meta-0, Meta-1 ... from left to right, and
 # PipeWire for its pictures; then mutter_remote.py, which the test talks to
-# with remote_say. Call in_session first.
+# with remote_say, and which takes the pictures `shot` names from then on.
+# The caller runs in a D-Bus session of its own (dbus-run-session).
 start_mutter() {
-    desktop_env
+    [ -d "$WL_TMP/run" ] || desktop_env
     local sizes=("$@") monitors=() size
     [ ${#sizes[@]} -eq 0 ] && sizes=(1024x768)
     for size in "${sizes[@]}"; do monitors+=(--virtual-monitor "$size"); done
@@ -264,6 +255,7 @@ start_mutter() {
         >"$WL_TMP/remote.log" 2>&1 &
     WL_PIDS+=($!)
     exec 8>"$WL_TMP/remote.commands"
+    shot() { mutter_shot "$1"; }
     for i in $(seq 100); do
         grep -q '^ready' "$WL_TMP/remote.log" && return 0
         sleep 0.1
@@ -295,4 +287,86 @@ mutter_shot() {
     file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
     remote_say "shot $1 $file" || fail "no picture of $1"
     echo "$file"
+}
+
+# start_kwin DATA_DIR FAKE_INPUT: a headless KWin with two 1024x768 outputs,
+# Virtual-0 and Virtual-1, which reads desktop entries from DATA_DIR too;
+# then the fake input client the test talks to with input_say, and `shot`
+# taking pictures through KWin's screenshot interface. KWin's Wayland
+# permission checks are off, for the fake input only: its screenshot
+# interface still asks for a desktop entry, which this test's picture taker
+# has in a folder of the test's own. The caller runs in a D-Bus session of
+# its own (dbus-run-session).
+start_kwin() {
+    desktop_env
+    mkdir -p "$WL_TMP/data/applications" "$WL_TMP/bin"
+    # KWin takes the first entry whose Exec is the caller's executable: this
+    # one stands in for the interpreter's own (python3.11.desktop), whose id
+    # it takes.
+    local python
+    python=$(readlink -f /usr/bin/python3)
+    printf '[Desktop Entry]\nType=Application\nName=test pictures\nExec=%s\nNoDisplay=true\n%s\n' \
+        "$python" "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" \
+        >"$WL_TMP/data/applications/$(basename "$python").desktop"
+    export XDG_DATA_DIRS="$1:$WL_TMP/data:/usr/share"
+    # KWin reads the desktop entries from KDE's service cache, made here
+    # before it starts, as a Plasma session has it.
+    kbuildsycoca5 --noincremental >"$WL_TMP/sycoca.log" 2>&1 || fail "kbuildsycoca5: $(cat "$WL_TMP/sycoca.log")"
+    # A plain copy: the installed binary carries a file capability that a
+    # sandbox may refuse.
+    cp "$(command -v kwin_wayland)" "$WL_TMP/bin/kwin_wayland"
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$WL_TMP/bin/kwin_wayland" --virtual --width 1024 --height 768 \
+        --output-count 2 --socket wayland-vermix >"$WL_TMP/compositor.log" 2>&1 &
+    WL_PIDS+=($!)
+    WL_COMPOSITOR_PID=$!
+    local i
+    for i in $(seq 150); do
+        [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] && gdbus introspect --session -d org.kde.KWin \
+            -o /org/kde/KWin/ScreenShot2 >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] || fail "kwin_wayland did not start"
+    export WAYLAND_DISPLAY=wayland-vermix
+    mkfifo "$WL_TMP/input.commands"
+    "$2" <"$WL_TMP/input.commands" >"$WL_TMP/input.log" 2>&1 &
+    WL_PIDS+=($!)
+    exec 8>"$WL_TMP/input.commands"
+    shot() {
+        local file
+        file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
+        /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/kwin_shot.py" "$1" "$file" || fail "no picture of $1"
+        echo "$file"
+    }
+    for i in $(seq 50); do
+        grep -q '^ready' "$WL_TMP/input.log" && return 0
+        sleep 0.1
+    done
+    fail "the fake input did not start: $(cat "$WL_TMP/input.log")"
+}
+
+# input_say COMMAND: the fake input client sends COMMAND (kwin_fake_input.cpp).
+input_say() {
+    local seen i
+    seen=$(wc -l <"$WL_TMP/input.log")
+    echo "$1" >&8
+    for i in $(seq 50); do
+        tail -n +$((seen + 1)) "$WL_TMP/input.log" | grep -q "^done $1\$" && return 0
+        sleep 0.1
+    done
+    fail "the fake input did not send '$1': $(cat "$WL_TMP/input.log")"
+}
+
+# wait_equal OUTPUT EXPECTED SECONDS: true once OUTPUT shows exactly the
+# picture EXPECTED within the time (a run with -ticks has done its ticks
+# and the compositor shows them); else false, with the pixels that still
+# differ on stderr. For compositors whose pictures take a while to come.
+wait_equal() {
+    local i now
+    for i in $(seq $(($3 * 2))); do
+        now=$(shot "$1")
+        [ "$(differing "$now" "$2")" = 0 ] && return 0
+        sleep 0.5
+    done
+    echo "$1 differs from $2 in $(differing "$now" "$2") pixels" >&2
+    return 1
 }

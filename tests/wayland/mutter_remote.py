@@ -19,6 +19,7 @@ Usage: mutter_remote.py (in the Mutter's D-Bus session, with PipeWire)
 """
 
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -61,7 +62,7 @@ class Streams:
             self.nodes[path] = parameters.unpack()[0]
             self.ready.notify_all()
 
-    def node(self, stream, seconds=10):
+    def node(self, stream, seconds=30):
         with self.ready:
             self.ready.wait_for(lambda: stream in self.nodes, seconds)
             return self.nodes.get(stream)
@@ -91,6 +92,13 @@ def main():
     print("ready", flush=True)
     consumers = []
 
+    def end(*_):
+        for consumer in consumers:
+            consumer.terminate()
+        os._exit(0)
+    # The test ends it with SIGTERM: the monitors' consumers go with it.
+    signal.signal(signal.SIGTERM, end)
+
     def shot(connector, file):
         cast = screencast("CreateSession", "/org/gnome/Mutter/ScreenCast", GLib.Variant("(a{sv})", ({},)), "(o)")[0]
         stream = screencast("RecordMonitor", cast, GLib.Variant("(sa{sv})", (connector, {})), "(o)")[0]
@@ -101,7 +109,7 @@ def main():
                 raise RuntimeError("no PipeWire stream")
             subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}", "num-buffers=1", "!",
                             "videoconvert", "!", "video/x-raw,format=RGB", "!", "pngenc", "!", "filesink",
-                            f"location={file}"], check=True, timeout=20, stdout=subprocess.DEVNULL)
+                            f"location={file}"], check=True, timeout=60, stdout=subprocess.DEVNULL)
         finally:
             screencast("Stop", cast)
 
@@ -148,10 +156,8 @@ def main():
             print(f"done {line.strip()}", flush=True)
         except Exception as error:  # noqa: BLE001 - every fault is the test's to report
             print(f"failed {line.strip()}: {error}", flush=True)
-    for consumer in consumers:
-        consumer.terminate()
     remote("Stop", desktop)
-    os._exit(0)
+    end()
 
 
 if __name__ == "__main__":

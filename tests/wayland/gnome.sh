@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Under GNOME's compositor, a headless Mutter (no layer shell, no
+# screencopy, no Wayland idle protocol) in a D-Bus session of its own, with
+# input and pictures through Mutter's remote desktop and screen cast:
+#   wallpaper  both monitors covered by fullscreen windows, each exactly as
+#              vermix-render draws its seed over the wallpaper set in
+#              GSettings, placed as picture-options says (centered: the
+#              800x600 monitor shows the middle of the 1024x768 picture);
+#              one line says so; a key ends it and uncovers both
+#   black      the same over black with -black, without a word
+#   input      the pointer: moves of 4 pixels leave it, 5 pixels end it
+#   monitor    a monitor added while it runs is covered and animated
+#   idle       -idle 2: covered after 2 s without input, not while an
+#              application inhibits idleness (the session manager's
+#              inhibitor, read by Mutter and vermix-wayland), again after a
+#              key ended a run; SIGTERM ends it, uncovered, with status 0
+#   gnome.sh VERMIX_WAYLAND VERMIX_RENDER MODE
+[ -n "${WL_IN_SESSION:-}" ] || WL_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+source "$(dirname "$0")/lib.sh"
+vermix=$1 render=$2 mode=$3
+seed=43210000
+ticks=40
+
+# covered MONITOR BEFORE: true when the monitor differs from BEFORE.
+covered() { [ "$(differing "$(shot "$1")" "$2")" != 0 ]; }
+
+case $mode in
+wallpaper|black)
+    start_mutter 1024x768 800x600
+    cp "$(dirname "$0")/../../docs/desktop-1024x768.png" "$WL_TMP/wallpaper.png"
+    gsettings set org.gnome.desktop.background picture-uri "file://$WL_TMP/wallpaper.png"
+    gsettings set org.gnome.desktop.background picture-options centered
+    before0=$(shot Meta-0)
+    before1=$(shot Meta-1)
+    options=(-turbo -seed $seed -ticks $ticks)
+    [ "$mode" = black ] && options+=(-black)
+    "$vermix" "${options[@]}" 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    if [ "$mode" = black ]; then
+        expected0=$(render_picture "$render" "$before0" $seed $ticks --black)
+        expected1=$(render_picture "$render" "$before1" $((seed + 1)) $ticks --black)
+    else
+        convert "$WL_TMP/wallpaper.png" -crop 800x600+112+84 +repage "$WL_TMP/wallpaper-800.png"
+        expected0=$(render_picture "$render" "$WL_TMP/wallpaper.png" $seed $ticks)
+        expected1=$(render_picture "$render" "$WL_TMP/wallpaper-800.png" $((seed + 1)) $ticks)
+    fi
+    wait_equal Meta-0 "$expected0" 30 || fail "Meta-0 is not vermix-render's picture: $(cat "$WL_TMP/vermix.err")"
+    wait_equal Meta-1 "$expected1" 30 || fail "Meta-1 is not vermix-render's picture"
+    if [ "$mode" = black ]; then
+        [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
+    else
+        [ "$(wc -l <"$WL_TMP/vermix.err")" -eq 1 ] &&
+            grep -q "^vermix-wayland: .*GNOME.*wallpaper file://$WL_TMP/wallpaper.png\$" "$WL_TMP/vermix.err" ||
+            fail "not one line naming the wallpaper: $(cat "$WL_TMP/vermix.err")"
+    fi
+    remote_say key || fail "no key"
+    wait_exit $pid 5 || fail "a key did not end it with status 0"
+    [ "$(differing "$(shot Meta-0)" "$before0")" = 0 ] || fail "Meta-0 still covered after the end"
+    [ "$(differing "$(shot Meta-1)" "$before1")" = 0 ] || fail "Meta-1 still covered after the end"
+    ;;
+input)
+    start_mutter 1024x768
+    remote_say "move 100.5 100.5"
+    before=$(shot Meta-0)
+    "$vermix" -black 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    for i in $(seq 30); do covered Meta-0 "$before" && break; sleep 0.2; done
+    covered Meta-0 "$before" || fail "not covered: $(cat "$WL_TMP/vermix.err")"
+    # Half-pixel places: the compositor's own rounding leaves the whole
+    # pixels as sent. The pointer, at 100,100, may be first seen where it was as the cover
+    # came, or at its first move: the moves below go 4 pixels at most from
+    # either place, then 5 from the nearer.
+    sleep 1.5
+    remote_say "move 102.5 102.5"
+    sleep 1.5
+    kill -0 $pid 2>/dev/null || fail "ended by the first move, 2 pixels"
+    remote_say "move 104.5 104.5"
+    sleep 1.5
+    kill -0 $pid 2>/dev/null || fail "ended by a move 4 pixels from where it started"
+    remote_say "move 107.5 102.5"
+    wait_exit $pid 5 || fail "a move 5 pixels away did not end it with status 0"
+    [ "$(differing "$(shot Meta-0)" "$before")" = 0 ] || fail "still covered after the end"
+    ;;
+monitor)
+    start_mutter 1024x768
+    "$vermix" -turbo 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    before=$(shot Meta-0)
+    sleep 1
+    remote_say "add 640x480" || fail "no monitor added"
+    added=""
+    for i in $(seq 50); do
+        added=$(gdbus call --session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig \
+            -m org.gnome.Mutter.DisplayConfig.GetCurrentState | grep -o "('[A-Za-z]*-[0-9]*'" | tr -d "('" |
+            grep -v '^Meta-0$' | head -n1 || true)
+        [ -n "$added" ] && break
+        sleep 0.1
+    done
+    [ -n "$added" ] || fail "Mutter shows no second monitor"
+    moving=""
+    for i in $(seq 20); do
+        first=$(shot "$added")
+        if [ "$(identify -format '%wx%h' "$first")" = 640x480 ] && [ "$(differing "$(shot "$added")" "$first")" != 0 ]; then
+            moving=yes
+            break
+        fi
+        sleep 0.2
+    done
+    [ -n "$moving" ] || fail "the added monitor $added is not covered with crawlers moving"
+    kill -0 $pid || fail "vermix-wayland ended: $(cat "$WL_TMP/vermix.err")"
+    remote_say key
+    wait_exit $pid 5 || fail "a key did not end it"
+    echo "the added monitor $added was covered"
+    ;;
+idle)
+    # The session manager before Mutter, which reads it when it starts.
+    desktop_env
+    mkfifo "$WL_TMP/session.commands"
+    /usr/bin/python3 "$(dirname "$0")/session_manager.py" <"$WL_TMP/session.commands" >"$WL_TMP/session.log" 2>&1 &
+    WL_PIDS+=($!)
+    exec 9>"$WL_TMP/session.commands"
+    for i in $(seq 50); do grep -q '^ready' "$WL_TMP/session.log" && break; sleep 0.1; done
+    session_say() {
+        echo "$1" >&9
+        for i in $(seq 50); do grep -q "^done $1" "$WL_TMP/session.log" && return 0; sleep 0.1; done
+        fail "the session manager did not answer '$1'"
+    }
+    start_mutter 1024x768
+    before=$(shot Meta-0)
+    # The session's idle time counts from its last input: this key.
+    remote_say key
+    start=$(date +%s%N)
+    "$vermix" -idle 2 -black 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    # wait_covered_after SECONDS WHAT: covered within the time; prints after how long.
+    wait_covered_after() {
+        local i
+        for i in $(seq $(($1 * 4))); do
+            covered Meta-0 "$before" && { echo $(( ($(date +%s%N) - start) / 1000000 )); return 0; }
+            sleep 0.1
+        done
+        fail "not covered $1 s after $2: $(cat "$WL_TMP/vermix.err")"
+    }
+    covered Meta-0 "$before" && fail "covered at once"
+    took=$(wait_covered_after 8 "the start")
+    echo "first run covered $took ms after the last input"
+    [ "$took" -ge 2000 ] || fail "covered $took ms after the last input, before 2 s"
+    remote_say key
+    start=$(date +%s%N)
+    sleep 1
+    covered Meta-0 "$before" && fail "still covered after a key"
+    kill -0 $pid || fail "a key ended the idle watch: $(cat "$WL_TMP/vermix.err")"
+    echo "second run covered after $(wait_covered_after 8 "a key ended the first run") ms"
+    session_say inhibit
+    remote_say key
+    sleep 5
+    covered Meta-0 "$before" && fail "covered while an application inhibits idleness"
+    session_say uninhibit
+    start=$(date +%s%N)
+    echo "covered $(wait_covered_after 6 "the inhibitor went") ms after the inhibitor went"
+    kill -TERM $pid
+    wait_exit $pid 5 || fail "SIGTERM did not end it with status 0"
+    [ "$(differing "$(shot Meta-0)" "$before")" = 0 ] || fail "still covered after SIGTERM"
+    [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
+    ;;
+*) fail "unknown mode $mode" ;;
+esac
+echo "ok: $mode"

@@ -21,8 +21,11 @@ configure=(
 )
 # vermix, with its sound.
 x11=(libx11-dev libxext-dev libpulse-dev)
-# vermix-wayland: the client library and the protocol files it is built from.
-wayland=(libwayland-dev wayland-protocols librust-wayland-protocols-dev)
+# vermix-wayland: the client library and the protocol files it is built from
+# (KDE's for its idle source on sway), and GLib with gdk-pixbuf for its
+# pictures and idle time on KDE Plasma and GNOME.
+wayland=(libwayland-dev wayland-protocols librust-wayland-protocols-dev plasma-wayland-protocols
+         libglib2.0-dev libgdk-pixbuf-2.0-dev)
 # Both Windows savers.
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
 # The release files: the installer, the zip and the Debian package, whose
@@ -38,6 +41,8 @@ tests=(
   xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
   devscripts lintian xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
+  mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
+  kwin-wayland libkf5service-bin python3-gi dbus gsettings-desktop-schemas
   time
 )
 

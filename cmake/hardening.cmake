@@ -14,8 +14,14 @@ if(NOT VERMIX_HAVE_HARDENING)
   return()
 endif()
 
+# A cross build asks for the flags of the architecture it builds for (its
+# toolchain file names it), which may differ from this machine's.
+set(_host_arch "")
+if(VERMIX_DEBIAN_ARCH)
+  set(_host_arch DEB_HOST_ARCH=${VERMIX_DEBIAN_ARCH})
+endif()
 function(_vermix_buildflags kind out)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${_host_arch}
                           ${VERMIX_DPKG_BUILDFLAGS} --get ${kind}
                   OUTPUT_VARIABLE _flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)

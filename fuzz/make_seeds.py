@@ -126,6 +126,22 @@ def render_options():
         write("render_options", name, arguments(*args))
 
 
+def page_address():
+    cases = {
+        "readme": "?seed=45296789&size=1024x768&ticks=1500&turbo",
+        "all": "?seed=0&size=64x48&ticks=10&turbo=1&black=0&sound&show&picture=my%20picture.png",
+        "bad-size": "?size=0x0",
+        "bad-seed": "?seed=abc",
+        "bad-ticks": "?ticks=-1",
+        "repeated": "?turbo&turbo",
+        "black-picture": "?black&picture=a.png",
+        "host-names": "?utm_source=x&fbclid=1&show",
+        "escapes": "?picture=%zz%41+b&seed=1%0A",
+    }
+    for name, query in cases.items():
+        write("page_address", name, query.encode())
+
+
 def vermix_options():
     cases = {
         "window": ["-geometry", "640x480+10+20", "-seed", "1000", "-ticks", "80", "-turbo", "-sound"],
@@ -217,5 +233,5 @@ def core():
 
 
 if __name__ == "__main__":
-    for make in (command_lines, settings, render_options, vermix_options, png_background, wav, core):
+    for make in (command_lines, settings, render_options, page_address, vermix_options, png_background, wav, core):
         make()

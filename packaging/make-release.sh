@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Makes the release files from a build that has them all built (vermix,
-# vermix-render, vermix-wayland and both Windows savers), into BUILD_DIR/dist:
+# Makes the release files from a build that has them all built (its target
+# release_programs: vermix, vermix-render, vermix-wayland, both Windows
+# savers and the cross-built Linux programs), into BUILD_DIR/dist:
 #   Vermix2001-VERSION-setup.exe   the Windows installer (NSIS)
 #   Vermix2001-VERSION-windows.zip both savers and README.txt
-#   vermix_VERSION_ARCH.deb        the Debian package
-#   SHA256SUMS                     the checksums of the three
+#   vermix_VERSION_ARCH.deb        the Debian package, this machine's
+#                                  architecture and each cross-built one
+#                                  (arm64)
+#   SHA256SUMS                     the checksums of them all
 # The same source gives the same bytes, wherever and whenever it is built:
 # every date inside comes from SOURCE_DATE_EPOCH (the last commit's time
 # unless set), and files go in in a fixed order with fixed modes.
@@ -24,6 +27,14 @@ scr_x86=$build/win32-i686/vermix2001.scr
 scr_x64=$build/win32-x86_64/vermix2001.scr
 for f in "$scr_x86" "$scr_x64"; do
     [ -f "$f" ] || { echo "missing $f: build the Windows savers first" >&2; exit 1; }
+done
+# The architectures cross-built besides this machine's (arm64), as configured.
+cross_list=$build/generated/debian-cross-architectures
+[ -f "$cross_list" ] || { echo "no $cross_list: configure the build again" >&2; exit 1; }
+mapfile -t cross_arches <"$cross_list"
+for arch in "${cross_arches[@]}"; do
+    [ -f "$build/linux-$arch/src/render/vermix-render" ] ||
+        { echo "missing the $arch programs in $build/linux-$arch: build them first" >&2; exit 1; }
 done
 # Dates inside the files: the last commit's, so that a rebuild of the same
 # source gives the same dates. A source tree without its history (an
@@ -85,39 +96,57 @@ makensis -V2 -NOCD \
     "-DOUTFILE=$dist/Vermix2001-$version-setup.exe" \
     "$here/windows/vermix2001.nsi"
 
-# --- Debian: the package ---------------------------------------------------
-arch=$(dpkg --print-architecture)
-# Staged where dpkg-shlibdeps expects a package's files: debian/PACKAGE.
-stage=$work/deb/debian/vermix
-DESTDIR=$stage cmake --install "$build" --prefix /usr --strip >/dev/null
-doc=$stage/usr/share/doc/vermix
-mkdir -p "$doc"
-sed -e "s|@WEB_ADDRESS@|$web|g" "$here/debian/copyright" >"$doc/copyright"
-sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$(date -u -R -d "@$SOURCE_DATE_EPOCH")/" \
-    "$here/debian/changelog.in" | gzip -9n >"$doc/changelog.gz"
-find "$stage/usr/share/man" -type f -exec gzip -9n {} +
-# The package's programs: every ELF file it holds.
-mapfile -t programs < <(cd "$work/deb" && find debian/vermix/usr -type f | LC_ALL=C sort |
-                        while read -r f; do [ "$(head -c 4 "$f")" = $'\x7fELF' ] && echo "$f"; done)
-[ ${#programs[@]} -gt 0 ] || { echo "no programs in the package" >&2; exit 1; }
-# As Debian's own packages are stripped: no compiler notes either.
-(cd "$work/deb" && strip --remove-section=.comment --remove-section=.note "${programs[@]}")
+# --- Debian: the packages ------------------------------------------------
+# deb ARCH TREE: vermix_VERSION_ARCH.deb from the programs built in TREE for
+# the Debian architecture ARCH (this machine's own, or a cross build's, whose
+# binaries the tools prefixed with its GNU type read).
+deb() {
+    local arch=$1 tree=$2 tools=""
+    if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+        tools=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)-
+    fi
+    local top=$work/deb-$arch
+    # Staged where dpkg-shlibdeps expects a package's files: debian/PACKAGE.
+    local stage=$top/debian/vermix
+    DESTDIR=$stage cmake --install "$tree" --prefix /usr --strip >/dev/null
+    local doc=$stage/usr/share/doc/vermix
+    mkdir -p "$doc"
+    sed -e "s|@WEB_ADDRESS@|$web|g" "$here/debian/copyright" >"$doc/copyright"
+    sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$(date -u -R -d "@$SOURCE_DATE_EPOCH")/" \
+        "$here/debian/changelog.in" | gzip -9n >"$doc/changelog.gz"
+    find "$stage/usr/share/man" -type f -exec gzip -9n {} +
+    # The package's programs: every ELF file it holds (the NUL bytes of the
+    # other files' first four are dropped before bash would warn of them).
+    local programs
+    mapfile -t programs < <(cd "$top" && find debian/vermix/usr -type f | LC_ALL=C sort |
+                            while read -r f; do [ "$(head -c 4 "$f" | tr -d '\0')" = $'\x7fELF' ] && echo "$f"; done)
+    [ ${#programs[@]} -gt 0 ] || { echo "no programs in the $arch package" >&2; exit 1; }
+    # As Debian's own packages are stripped: no compiler notes either.
+    (cd "$top" && "${tools}strip" --remove-section=.comment --remove-section=.note "${programs[@]}")
 
-# Depends: the packages of the shared libraries the programs link
-# (dpkg-shlibdeps finds the package's root by its DEBIAN folder).
-mkdir -p "$stage/DEBIAN"
-printf 'Source: vermix\n\nPackage: vermix\nArchitecture: any\n' >"$work/deb/debian/control"
-depends=$(cd "$work/deb" && dpkg-shlibdeps -O "${programs[@]}" |
-          sed -n 's/^shlibs:Depends=//p')
-[ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+    # Depends: the packages of the shared libraries the programs link
+    # (dpkg-shlibdeps finds the package's root by its DEBIAN folder, and the
+    # libraries of the architecture it is told).
+    mkdir -p "$stage/DEBIAN"
+    printf 'Source: vermix\n\nPackage: vermix\nArchitecture: any\n' >"$top/debian/control"
+    local depends
+    depends=$(cd "$top" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O "${programs[@]}" |
+              sed -n 's/^shlibs:Depends=//p')
+    [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies for $arch" >&2; exit 1; }
 
-(cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
-installed_size=$(du -sk --apparent-size --exclude=DEBIAN "$stage" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
-    -e "s/@DEPENDS@/$depends/" -e "s|@WEB_ADDRESS@|$web|g" "$here/debian/control.in" >"$stage/DEBIAN/control"
-settle "$stage"
-# dpkg-deb sorts the files and dates its own members from SOURCE_DATE_EPOCH.
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$dist/vermix_${version}_${arch}.deb" >/dev/null
+    (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
+    local installed_size
+    installed_size=$(du -sk --apparent-size --exclude=DEBIAN "$stage" | cut -f1)
+    sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
+        -e "s/@DEPENDS@/$depends/" -e "s|@WEB_ADDRESS@|$web|g" "$here/debian/control.in" >"$stage/DEBIAN/control"
+    settle "$stage"
+    # dpkg-deb sorts the files and dates its own members from SOURCE_DATE_EPOCH.
+    dpkg-deb --root-owner-group -Zxz --build "$stage" "$dist/vermix_${version}_${arch}.deb" >/dev/null
+}
+deb "$(dpkg --print-architecture)" "$build"
+for arch in "${cross_arches[@]}"; do
+    deb "$arch" "$build/linux-$arch"
+done
 
 # --- the checksums a user checks a download against --------------------
 (cd "$dist" && sha256sum -- *.deb *.exe *.zip >SHA256SUMS)

@@ -9,8 +9,8 @@
 #
 # Without options it builds build/fuzz with clang and runs every target until
 # 10000000 inputs or 1800 seconds, whichever comes first: the long run whose
-# figures are in README. The test command runs each target briefly from a
-# fixed seed (see fuzz/CMakeLists.txt).
+# figures are in docs/reliability.md. The test command runs each target
+# briefly from a fixed seed (see fuzz/CMakeLists.txt).
 #
 # New inputs are kept in DIR/corpus/TARGET between runs; with --fresh they go
 # to a temporary folder instead, so that the run starts from the seeds alone

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The test command: installs what is needed, builds everything (the native
-# tools, both Windows saver builds) and runs every test, first the unit tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target
-# for a fixed number of inputs, then the whole suite on the Release build
-# (unit, renders, benchmarks' smoke run, Wine, X11 and Wayland end to end,
-# soak, the release files). Each configure ends with its report of the
-# optional pieces found or missed. Ends with CTest's summary.
+# tools, both Windows saver builds, the web page) and runs every test, first
+# the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# each fuzz target for a fixed number of inputs, then the whole suite on the
+# Release build (unit, renders, benchmarks' smoke run, Wine, X11, Wayland
+# and the web page in Chromium end to end, soak, the release files). Each
+# configure ends with its report of the optional pieces found or missed.
+# Ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,7 +14,7 @@ jobs=$(nproc)
 bash scripts/install-deps.sh test
 
 echo "== sanitizer build (unit tests)"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVERMIX_SANITIZE=ON -DVERMIX_WINDOWS=OFF
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVERMIX_SANITIZE=ON -DVERMIX_WINDOWS=OFF -DVERMIX_ARM64=OFF
 cmake --build build/asan --target unit_tests -j "$jobs"
 (cd build/asan && ctest -L unit --output-on-failure -j "$jobs")
 

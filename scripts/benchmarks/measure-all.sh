@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Every figure README quotes from a measuring command, measured again in one
-# run on this machine, one command after another in a fixed order, into one
-# plain report: BUILD/measure/report.txt (each command's whole output beside
-# it in BUILD/measure/SECTION.log).
+# Every measured figure the docs quote, measured again in one run on this
+# machine, one command after another in a fixed order, into one plain report,
+# BUILD/measure/report.txt (each command's whole output beside it in
+# BUILD/measure/SECTION.log), and the page of figures written from it,
+# BUILD/measure/measured.md (scripts/benchmarks/measured-page.py fills the
+# template docs/measured.md.in from the report).
 #
 #   scripts/benchmarks/measure-all.sh [--quick] [--fuzz] [--hardening]
 #                                     [--only S,S...] [--skip S,S...] [--build DIR]
+#   scripts/benchmarks/measure-all.sh --page-from REPORT
 #
-# Sections, in the order they run (one per README table):
+# --page-from measures nothing: it writes docs/measured.md again from a kept
+# report (docs/measured-DATE.txt, the published run's).
+#
+# Sections, in the order they run (one per table of docs/measured.md):
 #   core        the core benchmark (vermix_bench, 15 repetitions)
 #   render      vermix-render's peak memory, the animation at the top of README
 #   x11         vermix under X11 (x11-cpu.sh 30)
@@ -17,7 +23,10 @@
 #   turbo-soak  the hour-long Turbo runs: vermix, saver x86_64, saver i686 (turbo-soak.py, the three
 #               at the same time, one hour)
 #   wayland     vermix-wayland beside vermix (wayland-cpu.sh 60)
+#   web         the web page's Turbo tick in Chromium beside the native one, and
+#               the site's size (web-tick.py, 10 rounds)
 #   release     package.sh, the installer's sizes, the release file tests' times (ctest -L package)
+#   arm64       the core's Turbo tick natively and, emulated, the arm64 build's under qemu (arm64-tick.sh)
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
 #   fuzz        the long fuzz runs (scripts/fuzz.sh, up to 30 minutes a target; only with --fuzz)
 #
@@ -29,7 +38,7 @@
 #
 # --quick shortens every span (3 s instead of 60, 3 repetitions instead of
 # 15, 5 starts and stops, half a minute of soak) so that the whole script can
-# be checked in about 12 minutes; its figures are not README's. Half of that
+# be checked in about 12 minutes; its figures are not the published ones. Half of that
 # is the colony vermix-wayland is measured at, which still takes some 5
 # minutes of Turbo to grow.
 #
@@ -39,7 +48,8 @@
 # (or scripts/test.sh, which does that). scripts/package.sh, which the release
 # section runs, only checks that the packaged programs are up to date, and
 # --fuzz and --hardening build the fuzz targets and the benchmark without the
-# hardening flags in trees of their own. Needs what scripts/install-deps.sh
+# hardening flags in trees of their own; the arm64 section builds the
+# benchmark in the Release tree's arm64 tree (linux-arm64). Needs what scripts/install-deps.sh
 # test installs; run as root (the Wayland compositor runs as a user the
 # tests make). Exit code 1 when any command failed; the report says which.
 set -uo pipefail
@@ -47,6 +57,7 @@ set -uo pipefail
 # cannot change the script under it.
 {
 root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$PWD
 cd "$root" || exit 2
 
 build=$root/build/release
@@ -60,23 +71,25 @@ while [ $# -gt 0 ]; do
         --only) only=${2:?--only takes section names}; shift 2 ;;
         --skip) skip=${2:?--skip takes section names}; shift 2 ;;
         --build) build=$(cd "${2:?--build takes a folder}" && pwd) || exit 2; shift 2 ;;
+        --page-from) report=$(cd "$here" && realpath -e "${2:?--page-from takes a report}") || exit 2
+            exec python3 scripts/benchmarks/measured-page.py "$report" docs/measured.md ;;
         -h|--help) usage; exit 0 ;;
         *) echo "measure-all.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
 done
-sections=(core render x11 wine-cpu display-off soak turbo-soak wayland release hardening fuzz)
+sections=(core render x11 wine-cpu display-off soak turbo-soak wayland web release arm64 hardening fuzz)
 for name in ${only//,/ } ${skip//,/ }; do
     [[ " ${sections[*]} " == *" $name "* ]] || { echo "measure-all.sh: no section '$name' (${sections[*]})" >&2; exit 2; }
 done
 
-# The spans: the full run's, as README's tables were measured, or short ones.
+# The spans: the full run's, as the published tables were measured, or short ones.
 if [ $quick -eq 1 ]; then
     bench_reps=3 x11_span=3 wine_span=3 wine_grow=0.1 off_grow=0.05 soak_cycles=5 soak_turbo=8
     tsoak=(--minutes 0.5 --sample 5 --whole-after 0.2) wayland_span=3 fuzz_args=(--seconds 3 --fresh)
-    hard_rounds=1 hard_reps=3
+    hard_rounds=1 hard_reps=3 web_rounds=1 arm64_rounds=1 arm64_reps=3
 else
     bench_reps=15 x11_span=30 wine_span=60 wine_grow="" off_grow="" soak_cycles=100 soak_turbo=30
-    tsoak=() wayland_span=60 fuzz_args=() hard_rounds=3 hard_reps=5
+    tsoak=() wayland_span=60 fuzz_args=() hard_rounds=3 hard_reps=5 web_rounds=10 arm64_rounds=3 arm64_reps=5
 fi
 
 out=$build/measure
@@ -149,7 +162,7 @@ scr_x64=$build/win32-x86_64/vermix2001.scr
 scr_x86=$build/win32-i686/vermix2001.scr
 
 : >"$report"
-say "Vermix2001: README's measured figures, $( [ $quick -eq 1 ] && echo "QUICK run (short spans: not README's figures)" || echo "full run")"
+say "Vermix2001: measured figures, $( [ $quick -eq 1 ] && echo "QUICK run (short spans: not the published figures)" || echo "full run")"
 say "Date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
 say "Commit:   $(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)"
 say "CPU:      $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
@@ -244,6 +257,14 @@ if wanted wayland; then
     lines wayland '^(Turbo|  |vermix|second|ticks)'
 fi
 
+if wanted web; then
+    begin web "the web page's Turbo tick in Chromium beside vermix_bench's, in turns; the site's size"
+    need "$bench" "$build/web/bench/web_tick.html" "$build/web/site/index.html" &&
+        run web 1800 python3 scripts/benchmarks/web-tick.py --no-build --native "$build" --web "$build/web" \
+            --rounds "$web_rounds"
+    lines web '^(A Turbo|  |The site|load)'
+fi
+
 if wanted release; then
     begin release "the release files: making them, the installer's sizes, the tests' times"
     if [ "$build" != "$root/build/release" ]; then
@@ -268,6 +289,14 @@ if wanted release; then
         lines release 'Test +#[0-9]+:|Total Test time|EstimatedSize|rebuilt in another folder'
         [ $quick -eq 1 ] && say "  (--quick: the installer tests and package_reproducible left out)"
     fi
+fi
+
+if wanted arm64; then
+    begin arm64 "the core's Turbo tick natively and in the arm64 build under qemu (emulated), alternating runs"
+    need "$bench" "$build/linux-arm64/CMakeCache.txt" &&
+        run arm64 1800 bash scripts/benchmarks/arm64-tick.sh --build "$build" --rounds $arm64_rounds \
+            --repetitions $arm64_reps
+    lines arm64 '^(native|arm64|round|Turbo tick)'
 fi
 
 if wanted hardening; then
@@ -308,6 +337,11 @@ if [ ${#failed[@]} -gt 0 ]; then
 fi
 cat "$report"
 echo "report: $report" >&2
+if python3 scripts/benchmarks/measured-page.py "$report" "$out/measured.md"; then
+    echo "page:   $out/measured.md (to publish it: --page-from, see docs/measured.md)" >&2
+else
+    failed+=(page)
+fi
 [ ${#failed[@]} -eq 0 ]
 exit
 }

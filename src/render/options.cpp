@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/numbers.h"
+#include "cli/run_values.h"
 #include "cli/option_table.h"
 #include "cli/printable_text.h"
 
@@ -56,30 +57,14 @@ std::string Apply(const FlagInfo& info, std::string_view value, RenderOptions& o
     const Flag flag = info.id;
     switch (flag) {
         case Flag::Size: {
-            const std::size_t x = value.find_first_of("xX");
-            if (x == std::string_view::npos) return "malformed --size " + Quoted(value) + ": expected WxH, e.g. 1024x768";
-            const auto size = cli::ParseSize(value, kMaxFieldSide);
-            if (!size)
-                return "malformed --size " + Quoted(value) + ": W and H must be whole numbers from 1 to " +
-                       std::to_string(kMaxFieldSide);
-            options.width = size->width;
-            options.height = size->height;
+            cli::Size size;
+            if (std::string error = cli::ReadFieldSize("--size", value, size); !error.empty()) return error;
+            options.width = size.width;
+            options.height = size.height;
             return {};
         }
-        case Flag::Seed: {
-            const auto seed = cli::ParseDecimal(value, 0, kMillisecondsPerDay - 1);
-            if (!seed)
-                return "--seed out of range " + Quoted(value) + ": milliseconds of the day, 0 to " +
-                       std::to_string(kMillisecondsPerDay - 1);
-            options.seed = static_cast<std::uint32_t>(*seed);
-            return {};
-        }
-        case Flag::Ticks: {
-            const auto ticks = cli::ParseDecimal(value, 0, kMaxTicks);
-            if (!ticks) return "malformed --ticks " + Quoted(value) + ": a whole number from 0 to " + std::to_string(kMaxTicks);
-            options.ticks = *ticks;
-            return {};
-        }
+        case Flag::Seed: return cli::ReadSeed("--seed", value, options.seed);
+        case Flag::Ticks: return cli::ReadTicks("--ticks", value, options.ticks);
         case Flag::Every: {
             const auto every = cli::ParseDecimal(value, 0, kMaxAnimatedTicks);
             if (!every || *every < 1)

@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_values.h"
 #include "core/animation.h"
 
 namespace vermix::render {
 
-// The largest field side accepted. Both images of the field are held in
-// memory at four bytes a pixel, so this keeps a typing slip from asking for
-// gigabytes; it is far beyond any screen the saver runs on.
-constexpr int kMaxFieldSide = 16384;
-constexpr std::int64_t kMaxTicks = 2147483647;
+using cli::kMaxFieldSide;
+using cli::kMaxTicks;
 // An animation's frames are stamped in milliseconds of 32-bit signed range,
 // a saver tick lasting 40 ms; the last frame is held for --every ticks, so
 // the run and one more frame period must fit in that range.

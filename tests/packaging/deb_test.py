@@ -7,6 +7,13 @@ copyright file, every program in it hardened as Debian builds them
 lintian's verdict (no error).
 
 Usage: deb_test.py DEB --version VERSION --web-address URL
+           [--arch ARCH --emulator PROGRAM] [--same-as OTHER.deb]
+
+A package for another architecture (arm64) names it with --arch; its
+programs run under --emulator (qemu-aarch64-static), and the libraries they
+link are those of that architecture, installed through dpkg multiarch.
+--same-as compares it with the package of another architecture: the same
+files with the same modes, and every file but the programs the same bytes.
 """
 
 import argparse
@@ -79,18 +86,32 @@ def is_elf(path):
         return f.read(4) == b"\x7fELF"
 
 
+def listing(deb):
+    """The package's files and folders: {path: mode}, after checking that
+    root owns each."""
+    entries = {}
+    for line in run("dpkg-deb", "-c", deb).splitlines():
+        mode, owner, _, _, _, path = line.split(None, 5)
+        path = path.removeprefix("./")
+        check(owner == "root/root", f"{path} is owned by {owner}")
+        entries[path] = mode
+    return entries
+
+
 class Suite:
-    def __init__(self, deb, version, web_address, root):
+    def __init__(self, deb, version, web_address, root, arch, emulator):
         self.deb, self.version, self.web_address, self.root = deb, version, web_address, root
+        self.arch, self.emulator = arch, emulator
         run("dpkg-deb", "-x", deb, root)
 
+    def execute(self, program, *args):
+        """Runs one of the package's programs (under the emulator, for
+        another architecture's)."""
+        return run(*self.emulator, program, *args)
+
     def it_holds_the_programs_their_settings_and_manuals(self):
-        listing = run("dpkg-deb", "-c", self.deb).splitlines()
         files = {}
-        for line in listing:
-            mode, owner, _, _, _, path = line.split(None, 5)
-            path = path.removeprefix("./")
-            check(owner == "root/root", f"{path} is owned by {owner}")
+        for path, mode in listing(self.deb).items():
             if mode.startswith("-"):
                 files[path] = mode
             else:
@@ -100,7 +121,7 @@ class Suite:
             want = "-rwxr-xr-x" if path in EXECUTABLES else "-rw-r--r--"
             check(mode == want, f"{path} has mode {mode}, not {want}")
         for program in EXECUTABLES:
-            out = run(os.path.join(self.root, program), "--version").strip()
+            out = self.execute(os.path.join(self.root, program), "--version").strip()
             check(out == f"{os.path.basename(program)} {self.version}", f"{program} --version says {out!r}")
         return f"{len(files)} files"
 
@@ -134,7 +155,7 @@ class Suite:
                 name, _, value = line.partition(":")
                 fields[name] = value.strip()
         expected = {"Package": "vermix", "Version": self.version,
-                    "Architecture": run("dpkg", "--print-architecture").strip(), "Suggests": "xscreensaver",
+                    "Architecture": self.arch, "Suggests": "xscreensaver",
                     "Homepage": self.web_address}
         for name, value in expected.items():
             check(fields.get(name) == value, f"{name}: {fields.get(name)!r}, not {value!r}")
@@ -143,12 +164,17 @@ class Suite:
         check(re.fullmatch(r".+ <[^@ ]+@[^@ ]+>", fields.get("Maintainer", "")), "Maintainer has no address")
 
         # Depends: the packages of the libraries the programs link, no more
-        # and no fewer.
+        # and no fewer. The program's own dynamic loader lists where each
+        # one is found, as ldd does (and is one of them on arm64).
         linked = set()
         for program in EXECUTABLES:
             path = os.path.join(self.root, program)
             needed = re.findall(r"^\s+NEEDED\s+(\S+)$", run("objdump", "-p", path), re.M)
-            resolved = dict(re.findall(r"^\s+(\S+) => (\S+)", run("ldd", path), re.M))
+            interpreter = re.search(r"program interpreter: (\S+)\]", run("readelf", "-l", path))
+            check(interpreter, f"{program} names no dynamic loader")
+            loader = interpreter.group(1)
+            resolved = dict(re.findall(r"^\s+(\S+) => (\S+)", self.execute(loader, "--list", path), re.M))
+            resolved[os.path.basename(loader)] = loader
             for soname in needed:
                 check(soname in resolved, f"{program} needs {soname}, which is not found")
                 package = owning_package(resolved.get(soname, soname))
@@ -204,16 +230,37 @@ class Suite:
         return f"{len(warnings)} warnings, {len(tags) - len(warnings)} notes" + \
             ("".join(f"\n     {line}" for line in warnings))
 
+    def it_holds_what_the_other_architecture_holds(self, other):
+        mine, theirs = listing(self.deb), listing(other)
+        check(mine == theirs, "files or modes differ: " +
+              ", ".join(f"{path}: {mine.get(path)} / {theirs.get(path)}"
+                        for path in sorted(set(mine) | set(theirs)) if mine.get(path) != theirs.get(path)))
+        with tempfile.TemporaryDirectory(prefix="vermix-deb-other-") as other_root:
+            run("dpkg-deb", "-x", other, other_root)
+            same = 0
+            for path, mode in sorted(mine.items()):
+                if not mode.startswith("-") or path in EXECUTABLES:
+                    continue
+                with open(os.path.join(self.root, path), "rb") as a, open(os.path.join(other_root, path), "rb") as b:
+                    check(a.read() == b.read(), f"{path} differs from {os.path.basename(other)}'s")
+                same += 1
+        return f"{len(mine)} entries; {same} files the same bytes as {os.path.basename(other)}'s"
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("deb")
     parser.add_argument("--version", required=True)
     parser.add_argument("--web-address", required=True)
+    parser.add_argument("--arch", help="the package's architecture (this machine's by default)")
+    parser.add_argument("--emulator", help="runs the programs of another architecture (qemu-aarch64-static)")
+    parser.add_argument("--same-as", metavar="OTHER_DEB", help="the package of another architecture")
     options = parser.parse_args()
-    runner = Runner("deb")
+    arch = options.arch or run("dpkg", "--print-architecture").strip()
+    runner = Runner(f"deb ({arch})")
     with tempfile.TemporaryDirectory(prefix="vermix-deb-") as root:
-        suite = Suite(options.deb, options.version, options.web_address, root)
+        suite = Suite(options.deb, options.version, options.web_address, root, arch,
+                      [options.emulator] if options.emulator else [])
         for case in (suite.it_holds_the_programs_their_settings_and_manuals,
                      suite.vermix_wayland_is_named_by_its_desktop_files,
                      suite.every_manual_page_renders,
@@ -222,6 +269,9 @@ def main():
                      suite.every_program_is_hardened,
                      suite.lintian_finds_no_error):
             runner.case(case.__name__.replace("_", " "), case)
+        if options.same_as:
+            runner.case("it holds what the other architecture holds",
+                        suite.it_holds_what_the_other_architecture_holds, options.same_as)
     return runner.exit_code()
 
 

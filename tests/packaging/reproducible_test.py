@@ -9,7 +9,7 @@ Usage: reproducible_test.py --source DIR --build DIR [--jobs N] [--keep]
            -- CMAKE_ARGS...
 
 CMAKE_ARGS are the settings of the build under test that change what goes
-into the files (build type, web address, sound, hardening). The date inside
+into the files (build type, web address, sound, hardening, the arm64 build). The date inside
 the files comes from SOURCE_DATE_EPOCH, as the release script takes it:
 from the environment, or from the last commit of the source.
 """
@@ -24,7 +24,8 @@ import tempfile
 import time
 
 SAVERS = ("win32-i686/vermix2001.scr", "win32-x86_64/vermix2001.scr")
-TARGETS = ("vermix", "vermix-render", "vermix-wayland", "vermix_win32_i686", "vermix_win32_x86_64")
+# Every program the release files hold, the build's one target for them.
+TARGET = "release_programs"
 
 
 def source_files(source):
@@ -99,7 +100,7 @@ def main():
         run(["cmake", "-S", copy, "-B", rebuild, "-DVERMIX_TESTS=OFF", "-DVERMIX_BENCHMARKS=OFF",
              "-DVERMIX_WINDOWS=ON", *options.cmake_args], log, env=env)
         configured = time.monotonic()
-        run(["cmake", "--build", rebuild, "-j", str(options.jobs), "--target", *TARGETS], log, env=env)
+        run(["cmake", "--build", rebuild, "-j", str(options.jobs), "--target", TARGET], log, env=env)
         built = time.monotonic()
         run(["bash", os.path.join(copy, "packaging", "make-release.sh"), rebuild], log, env=env)
         packaged = time.monotonic()

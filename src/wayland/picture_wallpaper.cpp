@@ -4,15 +4,20 @@
 // picture-uri-dark under the dark style), decoded with gdk-pixbuf, which
 // reads whatever the desktop's own background loader reads (PNG, JPEG, and
 // SVG or WebP where their loaders are installed), and placed on each output
-// as its picture-options say, over its colour.
+// as its picture-options say, over its colour. A wallpaper whose file name
+// ends in .xml is a background description (slideshow_rules.h), as GNOME
+// Shell takes it: each output shows the picture (or the fade) it names for
+// now, in the size nearest the output's.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "cli/printable_text.h"
 #include "picture_source.h"
+#include "slideshow_markup.h"
 #include "wallpaper_rules.h"
 
 namespace vermix::wayland {
@@ -22,6 +27,8 @@ constexpr const char* kBackground = "org.gnome.desktop.background";
 constexpr const char* kInterface = "org.gnome.desktop.interface";
 // No wallpaper is larger; a file that says it is would only fill memory.
 constexpr long long kMostPixels = 16384LL * 16384;
+// Debian's background descriptions take a few kilobytes.
+constexpr gsize kMostDescription = 4 << 20;
 
 // The settings of `schema`, or null where it is not installed (GSettings
 // would abort the program on a schema it does not know).
@@ -104,17 +111,106 @@ std::optional<WallpaperImage> Decode(const std::string& uri, std::string& why) {
     return image;
 }
 
+// The local file a file:// address names, or nothing.
+std::optional<std::string> LocalPath(const std::string& uri) {
+    gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+    if (path == nullptr) return std::nullopt;
+    std::string local = path;
+    g_free(path);
+    return local;
+}
+
+bool EndsWithXml(const std::string& uri) {
+    return uri.size() >= 4 && g_ascii_strcasecmp(uri.c_str() + uri.size() - 4, ".xml") == 0;
+}
+
+// The background description at `uri`, or nothing with `why`.
+std::optional<Slideshow> ReadDescription(const std::string& uri, std::string& why) {
+    GError* error = nullptr;
+    gchar* text = nullptr;
+    gsize length = 0;
+    // A local file is read as one, without GIO's virtual file system.
+    const std::optional<std::string> local = LocalPath(uri);
+    bool read = false;
+    if (local) {
+        read = g_file_get_contents(local->c_str(), &text, &length, &error);
+    } else {
+        GFile* file = g_file_new_for_uri(uri.c_str());
+        read = g_file_load_contents(file, nullptr, &text, &length, nullptr, &error);
+        g_object_unref(file);
+    }
+    std::optional<Slideshow> show;
+    if (!read) {
+        why = error ? error->message : "unreadable";
+        g_clear_error(&error);
+    } else if (length > kMostDescription) {
+        why = "larger than any background description";
+    } else {
+        // Relative names are taken from the description's own folder.
+        std::string folder;
+        if (local) {
+            gchar* dir = g_path_get_dirname(local->c_str());
+            folder = dir;
+            g_free(dir);
+        }
+        show = ReadSlideshow(std::string_view(text, length), folder, why);
+    }
+    g_free(text);
+    return show;
+}
+
 struct GnomeWallpaper final : PictureSource {
-    WallpaperImage image;  // empty: the colour alone
     WallpaperLook look;
-    bool black = false;   // the wallpaper could not be read
+    WallpaperImage image;  // a single picture; empty: the colour alone
+    bool black = false;    // the wallpaper could not be read
+    // A background description, its pictures decoded as the outputs need
+    // them, each once, at the time the program started.
+    std::optional<Slideshow> show;
+    double start = 0, now = 0;
+    std::map<std::string, std::optional<WallpaperImage>> decoded;
+    std::map<std::string, std::string> faults;
+
+    const WallpaperImage* Image(const std::string& path, std::string& why) {
+        auto found = decoded.find(path);
+        if (found == decoded.end()) {
+            gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+            found = decoded.emplace(path, Decode(uri ? uri : path, faults[path])).first;
+            g_free(uri);
+        }
+        why = faults[path];
+        return found->second ? &*found->second : nullptr;
+    }
 
     void Take(const OutputShape& output, PictureDone done) override {
         if (black) return done({});
         const int scale = std::max(1, output.scale);
         const PixelArea monitor{output.left * scale, output.top * scale, output.width, output.height};
-        done(PlaceWallpaper(image, look, monitor, std::max(output.layoutWidth * scale, output.width),
-                            std::max(output.layoutHeight * scale, output.height)));
+        const int screenWidth = std::max(output.layoutWidth * scale, output.width);
+        const int screenHeight = std::max(output.layoutHeight * scale, output.height);
+        if (!show) return done(PlaceWallpaper(image, look, monitor, screenWidth, screenHeight));
+
+        const std::optional<Showing> showing = ShowingAt(*show, start, now, output.width, output.height);
+        std::string failed, why;
+        const WallpaperImage* from = nullptr;
+        const WallpaperImage* to = nullptr;
+        if (showing) {
+            from = Image(showing->from, why);
+            if (from == nullptr) failed = showing->from;
+            if (from && !showing->to.empty() && showing->progress > 0) {
+                to = Image(showing->to, why);
+                if (to == nullptr) failed = showing->to;
+            }
+        }
+        if (!failed.empty() || from == nullptr) {
+            const std::string what = failed.empty() ? "the wallpaper names no picture for now"
+                                                    : "the wallpaper's picture " + failed + " cannot be read (" + why + ")";
+            std::fprintf(stderr, "vermix-wayland: %s on output %s; it starts black\n", PrintableText(what).c_str(),
+                         PrintableText(output.name).c_str());
+            return done({});
+        }
+        linux_saver::Picture picture = PlaceWallpaper(*from, look, monitor, screenWidth, screenHeight);
+        if (to) picture = Fade(picture, PlaceWallpaper(*to, look, monitor, screenWidth, screenHeight), showing->progress);
+        done(std::move(picture));
     }
     void Forget(int) override {}
 };
@@ -144,6 +240,20 @@ std::unique_ptr<PictureSource> OpenGnomeWallpaper(std::string& why, std::string&
         return source;
     }
     std::string fault;
+    if (EndsWithXml(uri)) {
+        source->show = ReadDescription(uri, fault);
+        if (!source->show) {
+            notice = "GNOME offers no program a copy of the screen, and its wallpaper " + PrintableText(uri) +
+                     " cannot be read (" + PrintableText(fault) + "): crawling over black";
+            source->black = true;
+            return source;
+        }
+        source->start = StartSeconds(source->show->start);
+        source->now = static_cast<double>(g_get_real_time()) / 1e6;
+        notice = "GNOME offers no program a copy of the screen: crawling over its wallpaper " + PrintableText(uri) +
+                 ", the pictures it shows now";
+        return source;
+    }
     auto image = Decode(uri, fault);
     if (!image) {
         notice = "GNOME offers no program a copy of the screen, and its wallpaper " + PrintableText(uri) +

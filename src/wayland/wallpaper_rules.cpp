@@ -196,4 +196,12 @@ linux_saver::Picture PlaceWallpaper(const WallpaperImage& image, const Wallpaper
     return picture;
 }
 
+linux_saver::Picture Fade(const linux_saver::Picture& from, const linux_saver::Picture& to, double progress) {
+    if (from.width != to.width || from.height != to.height || from.pixels.size() != to.pixels.size()) return from;
+    const double t = std::clamp(progress, 0.0, 1.0);
+    linux_saver::Picture faded = from;
+    for (std::size_t i = 0; i < faded.pixels.size(); ++i) faded.pixels[i] = Mix(from.pixels[i], to.pixels[i], t);
+    return faded;
+}
+
 }  // namespace vermix::wayland

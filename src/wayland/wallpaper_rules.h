@@ -62,4 +62,8 @@ std::optional<PixelArea> ImageArea(Placement placement, int imageWidth, int imag
 linux_saver::Picture PlaceWallpaper(const WallpaperImage& image, const WallpaperLook& look, const PixelArea& monitor,
                                     int screenWidth, int screenHeight);
 
+// A fade between two placed pictures of one size: `to` over `from` with the
+// opacity `progress` (0 to 1).
+linux_saver::Picture Fade(const linux_saver::Picture& from, const linux_saver::Picture& to, double progress);
+
 }  // namespace vermix::wayland

@@ -8,6 +8,10 @@
 #              800x600 monitor shows the middle of the 1024x768 picture);
 #              one line says so; a key ends it and uncovers both
 #   black      the same over black with -black, without a word
+#   slideshow  the wallpaper a background description (Debian's default is
+#              one): each monitor over the picture of its own size that the
+#              description shows now, counted from its start time; then a
+#              description that cannot be read: one line, and black
 #   input      the pointer: moves of 4 pixels leave it, 5 pixels end it
 #   monitor    a monitor added while it runs is covered and animated
 #   idle       -idle 2: covered after 2 s without input, not while an
@@ -58,6 +62,59 @@ wallpaper|black)
     wait_exit $pid 5 || fail "a key did not end it with status 0"
     [ "$(differing "$(shot Meta-0)" "$before0")" = 0 ] || fail "Meta-0 still covered after the end"
     [ "$(differing "$(shot Meta-1)" "$before1")" = 0 ] || fail "Meta-1 still covered after the end"
+    ;;
+slideshow)
+    start_mutter 1024x768 800x600
+    desktop=$(dirname "$0")/../../docs/desktop-1024x768.png
+    cp "$desktop" "$WL_TMP/large.png"
+    convert "$desktop" -resize '800x600!' "$WL_TMP/small.png"
+    # What the show would give if its start time were not read.
+    convert "$desktop" -negate "$WL_TMP/later.png"
+    # The sized pictures from last New Year's for three years, then the
+    # other one: shown now only when the start is read.
+    cat >"$WL_TMP/background.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<background>
+  <starttime><year>$(($(date +%Y) - 1))</year><month>01</month><day>01</day>
+    <hour>00</hour><minute>00</minute><second>00</second></starttime>
+  <static>
+    <duration>94608000.0</duration>
+    <file>
+      <size width="1024" height="768">$WL_TMP/large.png</size>
+      <size width="800" height="600">small.png</size>
+    </file>
+  </static>
+  <static><duration>1000000000000</duration><file>later.png</file></static>
+</background>
+XML
+    gsettings set org.gnome.desktop.background picture-uri "file://$WL_TMP/background.xml"
+    gsettings set org.gnome.desktop.background picture-options zoom
+    before0=$(shot Meta-0)
+    "$vermix" -turbo -seed $seed -ticks $ticks 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    expected0=$(render_picture "$render" "$WL_TMP/large.png" $seed $ticks)
+    expected1=$(render_picture "$render" "$WL_TMP/small.png" $((seed + 1)) $ticks)
+    wait_equal Meta-0 "$expected0" 60 || fail "Meta-0 is not over the show's 1024x768 picture: $(cat "$WL_TMP/vermix.err")"
+    wait_equal Meta-1 "$expected1" 60 || fail "Meta-1 is not over the show's 800x600 picture"
+    [ "$(wc -l <"$WL_TMP/vermix.err")" -eq 1 ] &&
+        grep -q "^vermix-wayland: .*GNOME.*wallpaper file://$WL_TMP/background.xml, the pictures it shows now\$" \
+            "$WL_TMP/vermix.err" || fail "not one line naming the description: $(cat "$WL_TMP/vermix.err")"
+    remote_say key || fail "no key"
+    wait_exit $pid 30 || fail "a key did not end it with status 0"
+
+    printf '<background><static><duration>5</duration><file>large.png</static></background>\n' >"$WL_TMP/broken.xml"
+    gsettings set org.gnome.desktop.background picture-uri "file://$WL_TMP/broken.xml"
+    "$vermix" -turbo -seed $seed -ticks $ticks 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    expected0=$(render_picture "$render" "$before0" $seed $ticks --black)
+    wait_equal Meta-0 "$expected0" 60 || fail "Meta-0 is not over black: $(cat "$WL_TMP/vermix.err")"
+    [ "$(wc -l <"$WL_TMP/vermix.err")" -eq 1 ] &&
+        grep -q "^vermix-wayland: .*wallpaper file://$WL_TMP/broken.xml cannot be read (.*): crawling over black\$" \
+            "$WL_TMP/vermix.err" || fail "not one line for the broken description: $(cat "$WL_TMP/vermix.err")"
+    remote_say key || fail "no key"
+    wait_exit $pid 30 || fail "a key did not end it with status 0"
     ;;
 input)
     start_mutter 1024x768
@@ -118,16 +175,7 @@ monitor)
 idle)
     # The session manager before Mutter, which reads it when it starts.
     desktop_env
-    mkfifo "$WL_TMP/session.commands"
-    /usr/bin/python3 "$(dirname "$0")/session_manager.py" <"$WL_TMP/session.commands" >"$WL_TMP/session.log" 2>&1 &
-    WL_PIDS+=($!)
-    exec 9>"$WL_TMP/session.commands"
-    for i in $(seq 50); do grep -q '^ready' "$WL_TMP/session.log" && break; sleep 0.1; done
-    session_say() {
-        echo "$1" >&9
-        for i in $(seq 50); do grep -q "^done $1" "$WL_TMP/session.log" && return 0; sleep 0.1; done
-        fail "the session manager did not answer '$1'"
-    }
+    start_stand_in session session_manager.py
     start_mutter 1024x768
     before=$(shot Meta-0)
     # The session's idle time counts from its last input: this key.
@@ -155,11 +203,11 @@ idle)
     covered Meta-0 "$before" && fail "still covered after a key"
     kill -0 $pid || fail "a key ended the idle watch: $(cat "$WL_TMP/vermix.err")"
     echo "second run covered after $(wait_covered_after 8 "a key ended the first run") ms"
-    session_say inhibit
+    stand_in_say session inhibit
     remote_say key
     sleep 5
     covered Meta-0 "$before" && fail "covered while an application inhibits idleness"
-    session_say uninhibit
+    stand_in_say session uninhibit
     start=$(date +%s%N)
     echo "covered $(wait_covered_after 6 "the inhibitor went") ms after the inhibitor went"
     kill -TERM $pid

@@ -356,6 +356,37 @@ input_say() {
     fail "the fake input did not send '$1': $(cat "$WL_TMP/input.log")"
 }
 
+# start_stand_in NAME SCRIPT: a stand-in for a desktop's service on the
+# test's session bus (SCRIPT, a Python program of this folder that reads
+# commands on stdin and answers "done COMMAND"), which the test talks to
+# with stand_in_say NAME COMMAND.
+declare -A WL_STAND_INS=()
+start_stand_in() {
+    local fd i
+    mkfifo "$WL_TMP/$1.commands"
+    # Debian's python3, with its GObject bindings.
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/$2" <"$WL_TMP/$1.commands" >"$WL_TMP/$1.log" 2>&1 &
+    WL_PIDS+=($!)
+    exec {fd}>"$WL_TMP/$1.commands"
+    WL_STAND_INS[$1]=$fd
+    for i in $(seq 300); do
+        grep -q '^ready' "$WL_TMP/$1.log" && return 0
+        sleep 0.1
+    done
+    fail "the stand-in $2 did not start: $(cat "$WL_TMP/$1.log")"
+}
+
+stand_in_say() {
+    local seen i
+    seen=$(wc -l <"$WL_TMP/$1.log")
+    echo "$2" >&"${WL_STAND_INS[$1]}"
+    for i in $(seq 300); do
+        tail -n +$((seen + 1)) "$WL_TMP/$1.log" | grep -qx "done $2" && return 0
+        sleep 0.1
+    done
+    fail "the stand-in $1 did not answer '$2': $(cat "$WL_TMP/$1.log")"
+}
+
 # wait_equal OUTPUT EXPECTED SECONDS: true once OUTPUT shows exactly the
 # picture EXPECTED within the time (a run with -ticks has done its ticks
 # and the compositor shows them); else false, with the pixels that still

@@ -131,6 +131,18 @@ TEST(WallpaperRules, TilesRepeatFromTheScreensCentre) {
     EXPECT_EQ(p.At(1, 3), Rgb(2, 3, 0));
 }
 
+TEST(WallpaperRules, AFadeLaysTheNextPictureOverWithItsProgress) {
+    linux_saver::Picture from{2, 1, {Rgb(0, 0, 0), Rgb(200, 100, 10)}};
+    linux_saver::Picture to{2, 1, {Rgb(255, 255, 255), Rgb(0, 100, 30)}};
+    const linux_saver::Picture quarter = Fade(from, to, 0.25);
+    EXPECT_EQ(quarter.At(0, 0), Rgb(64, 64, 64));
+    EXPECT_EQ(quarter.At(1, 0), Rgb(150, 100, 15));
+    EXPECT_EQ(Fade(from, to, 0).pixels, from.pixels);
+    EXPECT_EQ(Fade(from, to, 1).pixels, to.pixels);
+    linux_saver::Picture other{1, 1, {Rgb(1, 2, 3)}};
+    EXPECT_EQ(Fade(from, other, 0.5).pixels, from.pixels) << "pictures of two sizes: the first stays";
+}
+
 TEST(WallpaperRules, NamesAndColoursAsGSettingsHoldThem) {
     EXPECT_EQ(PlacementNamed("zoom"), Placement::Zoom);
     EXPECT_EQ(PlacementNamed("spanned"), Placement::Spanned);

@@ -1,21 +1,17 @@
 // The compositors' idle protocols as the idle watch's Wayland connection
-// uses them, each in a file of its own: a notice that the seat has been
-// idle for a time, and that input came again.
+// (idle_wayland.cpp) uses them, each in a file of its own: a notice that
+// the seat has been idle for a time, and that input came again.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "idle_source.h"
+
 struct wl_registry;
 struct wl_seat;
 
 namespace vermix::wayland {
-
-struct IdleEvents {
-    virtual ~IdleEvents() = default;
-    virtual void Idled() = 0;
-    virtual void Resumed() = 0;
-};
 
 // One protocol's notice; destroying it releases what it bound.
 struct IdleNotice {

@@ -4,9 +4,9 @@
 // - its org_kde_kwin_idle (sway 1.7 and other wlroots compositors);
 // - on GNOME, Mutter's org.gnome.Mutter.IdleMonitor over D-Bus (needs GLib).
 // Inhibition is the desktop's: a compositor sends no idle notice while a
-// window holds an idle inhibitor (a video playing), and on GNOME the session
-// manager's idle inhibitors (org.gnome.SessionManager) hold the watch back.
-// Each source is a file of its own; this one chooses.
+// window holds a Wayland idle inhibitor, and the inhibitors applications
+// ask of GNOME's session manager or of KDE Plasma's power management over
+// D-Bus (a video playing) hold the watch back too (idle_source.h).
 #pragma once
 
 #include <memory>
@@ -23,8 +23,9 @@ enum class IdleNews {
 struct IdleWatch {
     virtual ~IdleWatch() = default;
     // Waits for the next time the session becomes idle for the time asked,
-    // counted from its last input: what came before this call (while a run
-    // was on screen) does not count. `why` says, for Lost, what went.
+    // counted from its last input, with no inhibitor held: what came before
+    // this call (while a run was on screen) does not count. `why` says, for
+    // Lost, what went.
     virtual IdleNews Wait(std::string& why) = 0;
     // The source's name, for messages and the tests.
     virtual const char* Name() const = 0;
@@ -34,10 +35,5 @@ struct IdleWatch {
 // readable `stopFd` ends any wait. Null when there is none, with `error`
 // saying, in one line, what was looked for.
 std::unique_ptr<IdleWatch> OpenIdleWatch(int seconds, int stopFd, std::string& error);
-
-// Mutter's idle monitor and the session manager's inhibitors over the
-// session bus; null with `why` when they cannot be had (no GLib, no bus,
-// no Mutter on it).
-std::unique_ptr<IdleWatch> OpenMutterIdleWatch(int seconds, int stopFd, std::string& why);
 
 }  // namespace vermix::wayland

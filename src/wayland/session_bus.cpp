@@ -60,4 +60,43 @@ bool RunUntil(GMainContext* context, const bool& done, int timeoutMilliseconds, 
     return done;
 }
 
+PolledContext::PolledContext() : context_(g_main_context_new()) {
+    // Held for good: only this thread runs it.
+    g_main_context_acquire(context_);
+}
+
+PolledContext::~PolledContext() {
+    Drain();
+    g_main_context_release(context_);
+    g_main_context_unref(context_);
+}
+
+int PolledContext::Prepare(std::vector<pollfd>& fds) {
+    g_main_context_prepare(context_, &priority_);
+    gint timeout = -1;
+    fds_.resize(4);
+    for (;;) {
+        const gint needed = g_main_context_query(context_, priority_, &timeout, fds_.data(),
+                                                 static_cast<gint>(fds_.size()));
+        if (static_cast<std::size_t>(needed) <= fds_.size()) {
+            fds_.resize(static_cast<std::size_t>(needed));
+            break;
+        }
+        fds_.resize(static_cast<std::size_t>(needed));
+    }
+    for (const GPollFD& f : fds_) fds.push_back({f.fd, static_cast<short>(f.events), 0});
+    return timeout;
+}
+
+void PolledContext::Dispatch(const pollfd* ready) {
+    for (std::size_t i = 0; i < fds_.size(); ++i) fds_[i].revents = static_cast<gushort>(ready[i].revents);
+    if (g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size())))
+        g_main_context_dispatch(context_);
+}
+
+void PolledContext::Drain() {
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
+}
+
 }  // namespace vermix::wayland

@@ -1,6 +1,7 @@
-// What needs GLib (KWin's screenshot and Mutter's idle monitor over D-Bus,
-// GNOME's wallpaper from GSettings) in a build without it: none, and why.
-#include "idle_watch.h"
+// What needs GLib (KWin's screenshot, Mutter's idle monitor and the
+// desktop's idle inhibitors over D-Bus, GNOME's wallpaper from GSettings)
+// in a build without it: none, and why.
+#include "idle_source.h"
 #include "picture_source.h"
 
 namespace vermix::wayland {
@@ -15,9 +16,11 @@ std::unique_ptr<PictureSource> OpenGnomeWallpaper(std::string& why, std::string&
     return nullptr;
 }
 
-std::unique_ptr<IdleWatch> OpenMutterIdleWatch(int, int, std::string& why) {
+std::unique_ptr<IdleSource> OpenMutterIdle(std::uint32_t, IdleEvents&, std::string& why) {
     why = "this vermix-wayland was built without GLib, which GNOME's idle time needs";
     return nullptr;
 }
+
+std::unique_ptr<Inhibitors> WatchInhibitors() { return nullptr; }
 
 }  // namespace vermix::wayland

@@ -9,7 +9,11 @@
 #               on); the same program not installed is refused, says so
 #               in a line per output and starts black; a key ends it
 #   idle        -idle 2 through ext_idle_notifier_v1: covered after 2 s
-#               without input, again after a key ended the run
+#               without input, again after a key ended the run; not while
+#               an application holds an inhibition of Plasma's power
+#               management (a stand-in for its policy agent, come after
+#               vermix-wayland started, where org.freedesktop.ScreenSaver's
+#               Inhibit leads on Plasma), at once when it lets go
 #   kwin.sh VERMIX_WAYLAND VERMIX_RENDER BUILD_DIR FAKE_INPUT MODE
 [ -n "${WL_IN_SESSION:-}" ] || WL_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 source "$(dirname "$0")/lib.sh"
@@ -95,6 +99,16 @@ idle)
     covered Virtual-0 "$before" && fail "still covered after a key"
     kill -0 $pid || fail "a key ended the idle watch: $(cat "$WL_TMP/vermix.err")"
     echo "second run covered $(wait_covered_after 8 "a key ended the first run") ms after the key"
+    # Plasma's power management comes, and an application asks it to keep
+    # the screen as it is, as a video player does.
+    start_stand_in agent policy_agent.py
+    stand_in_say agent "inhibit 4"
+    input_say key
+    sleep 5
+    covered Virtual-0 "$before" && fail "covered while an application inhibits idleness"
+    stand_in_say agent release
+    start=$(date +%s%N)
+    echo "covered $(wait_covered_after 8 "the inhibition went") ms after the inhibition went"
     kill -TERM $pid
     wait_exit $pid 5 || fail "SIGTERM did not end it with status 0"
     [ "$(differing "$(shot Virtual-0)" "$before")" = 0 ] || fail "still covered after SIGTERM"

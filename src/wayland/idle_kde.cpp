@@ -9,9 +9,15 @@
 namespace vermix::wayland {
 namespace {
 
+void OnIdle(void* data, org_kde_kwin_idle_timeout*);
+void OnResumed(void* data, org_kde_kwin_idle_timeout*);
+const org_kde_kwin_idle_timeout_listener kListener = {OnIdle, OnResumed};
+
 struct KdeIdle final : IdleNotice {
     org_kde_kwin_idle* idle = nullptr;
     org_kde_kwin_idle_timeout* timeout = nullptr;
+    wl_seat* seat = nullptr;
+    std::uint32_t milliseconds = 0;
     IdleEvents* events = nullptr;
 
     ~KdeIdle() override {
@@ -19,11 +25,15 @@ struct KdeIdle final : IdleNotice {
         // The manager has no destructor request.
         org_kde_kwin_idle_destroy(idle);
     }
+    void Restart() override {
+        if (timeout) org_kde_kwin_idle_timeout_release(timeout);
+        timeout = org_kde_kwin_idle_get_idle_timeout(idle, seat, milliseconds);
+        org_kde_kwin_idle_timeout_add_listener(timeout, &kListener, this);
+    }
 };
 
 void OnIdle(void* data, org_kde_kwin_idle_timeout*) { static_cast<KdeIdle*>(data)->events->Idled(); }
 void OnResumed(void* data, org_kde_kwin_idle_timeout*) { static_cast<KdeIdle*>(data)->events->Resumed(); }
-const org_kde_kwin_idle_timeout_listener kListener = {OnIdle, OnResumed};
 
 }  // namespace
 
@@ -32,8 +42,9 @@ std::unique_ptr<IdleNotice> WatchKdeIdle(wl_registry* registry, std::uint32_t na
     auto idle = std::make_unique<KdeIdle>();
     idle->events = &events;
     idle->idle = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
-    idle->timeout = org_kde_kwin_idle_get_idle_timeout(idle->idle, seat, milliseconds);
-    org_kde_kwin_idle_timeout_add_listener(idle->timeout, &kListener, idle.get());
+    idle->seat = seat;
+    idle->milliseconds = milliseconds;
+    idle->Restart();
     return idle;
 }
 

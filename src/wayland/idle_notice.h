@@ -16,6 +16,8 @@ namespace vermix::wayland {
 // One protocol's notice; destroying it releases what it bound.
 struct IdleNotice {
     virtual ~IdleNotice() = default;
+    // Asks for the notice again, counting the time from now.
+    virtual void Restart() = 0;
 };
 
 // ext_idle_notifier_v1 and org_kde_kwin_idle, each bound from the registry

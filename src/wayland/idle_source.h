@@ -44,6 +44,12 @@ struct IdleEvents {
 struct IdleSource : Polled {
     // Its name, for messages and the tests.
     virtual const char* Name() const = 0;
+    // After a run that input ended: counts the idle time afresh from now,
+    // with the session not idle. A compositor that kept its notice back
+    // while an inhibitor was held may never send it again otherwise (sway
+    // 1.7 takes the session as still idle from before, input while it was
+    // inhibited not counting).
+    virtual void Restart() {}
 };
 
 // The compositor's ext_idle_notifier_v1, else its org_kde_kwin_idle; null

@@ -19,6 +19,7 @@ struct Watch final : IdleWatch, IdleEvents {
     int stopFd = -1;
     bool idle = false;      // the source's last word was idle
     bool idledNow = false;  // it said so during this Wait
+    bool ran = false;       // a run came before this Wait
 
     void Idled() override { idle = idledNow = true; }
     void Resumed() override { idle = false; }
@@ -48,8 +49,14 @@ struct Watch final : IdleWatch, IdleEvents {
 
     IdleNews Wait(std::string& why) override {
         bool stopped = false;
-        // What came while a run was on screen is old news.
+        // What came while a run was on screen is old news; the input
+        // that ended it is the last.
         if (!Turn(0, stopped, why)) return IdleNews::Lost;
+        if (ran) {
+            source->Restart();
+            idle = false;
+        }
+        ran = true;
         idledNow = false;
         bool held = Held();
         while (!stopped) {

@@ -48,6 +48,12 @@ struct WaylandIdle final : IdleSource {
     }
     const char* Name() const override { return name; }
 
+    // A notice of its own for each wait, counting from its start.
+    void Restart() override {
+        notice->Restart();
+        wl_display_flush(display);
+    }
+
     int Prepare(std::vector<pollfd>& fds) override {
         reading = false;
         while (wl_display_prepare_read(display) != 0)

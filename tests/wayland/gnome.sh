@@ -25,8 +25,6 @@ vermix=$1 render=$2 mode=$3
 seed=43210000
 ticks=40
 
-# covered MONITOR BEFORE: true when the monitor differs from BEFORE.
-covered() { [ "$(differing "$(shot "$1")" "$2")" != 0 ]; }
 
 case $mode in
 wallpaper|black)
@@ -180,40 +178,8 @@ idle)
     before=$(shot Meta-0)
     # The session's idle time counts from its last input: this key.
     remote_say key
-    start=$(date +%s%N)
-    "$vermix" -idle 2 -black 2>"$WL_TMP/vermix.err" &
-    pid=$!
-    WL_PIDS+=($pid)
-    # wait_covered_after SECONDS WHAT: covered within the time; prints after how long.
-    wait_covered_after() {
-        local i
-        for i in $(seq $(($1 * 4))); do
-            covered Meta-0 "$before" && { echo $(( ($(date +%s%N) - start) / 1000000 )); return 0; }
-            sleep 0.1
-        done
-        fail "not covered $1 s after $2: $(cat "$WL_TMP/vermix.err")"
-    }
-    covered Meta-0 "$before" && fail "covered at once"
-    took=$(wait_covered_after 8 "the start")
-    echo "first run covered $took ms after the last input"
-    [ "$took" -ge 2000 ] || fail "covered $took ms after the last input, before 2 s"
-    remote_say key
-    start=$(date +%s%N)
-    sleep 1
-    covered Meta-0 "$before" && fail "still covered after a key"
-    kill -0 $pid || fail "a key ended the idle watch: $(cat "$WL_TMP/vermix.err")"
-    echo "second run covered after $(wait_covered_after 8 "a key ended the first run") ms"
-    stand_in_say session inhibit
-    remote_say key
-    sleep 5
-    covered Meta-0 "$before" && fail "covered while an application inhibits idleness"
-    stand_in_say session uninhibit
-    start=$(date +%s%N)
-    echo "covered $(wait_covered_after 6 "the inhibitor went") ms after the inhibitor went"
-    kill -TERM $pid
-    wait_exit $pid 5 || fail "SIGTERM did not end it with status 0"
-    [ "$(differing "$(shot Meta-0)" "$before")" = 0 ] || fail "still covered after SIGTERM"
-    [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
+    idle_runs "$vermix" Meta-0 "$before" "remote_say key" "stand_in_say session inhibit" \
+        "stand_in_say session uninhibit"
     ;;
 *) fail "unknown mode $mode" ;;
 esac

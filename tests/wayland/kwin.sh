@@ -21,7 +21,6 @@ built=$1 render=$2 build=$3 fake_input=$4 mode=$5
 seed=43210000
 ticks=40
 
-covered() { [ "$(differing "$(shot "$1")" "$2")" != 0 ]; }
 
 # The program as a user installs it: the desktop entry there names it.
 cmake --install "$build" --component wayland --prefix "$WL_TMP/usr" >/dev/null || fail "cannot install"
@@ -77,42 +76,14 @@ screenshot)
 idle)
     before=$(settled Virtual-0)
     input_say key
-    start=$(date +%s%N)
-    "$vermix" -idle 2 -black 2>"$WL_TMP/vermix.err" &
-    pid=$!
-    WL_PIDS+=($pid)
-    wait_covered_after() {
-        local i
-        for i in $(seq $(($1 * 4))); do
-            covered Virtual-0 "$before" && { echo $(( ($(date +%s%N) - start) / 1000000 )); return 0; }
-            sleep 0.1
-        done
-        fail "not covered $1 s after $2: $(cat "$WL_TMP/vermix.err")"
+    # Plasma's power management comes after vermix-wayland started, and an
+    # application asks it to keep the screen as it is, as a video player
+    # does through org.freedesktop.ScreenSaver.
+    hold() {
+        start_stand_in agent policy_agent.py
+        stand_in_say agent "inhibit 4"
     }
-    covered Virtual-0 "$before" && fail "covered at once"
-    took=$(wait_covered_after 8 "the start")
-    echo "first run covered $took ms after the last input"
-    [ "$took" -ge 2000 ] || fail "covered $took ms after the last input, before 2 s"
-    input_say key
-    start=$(date +%s%N)
-    sleep 1
-    covered Virtual-0 "$before" && fail "still covered after a key"
-    kill -0 $pid || fail "a key ended the idle watch: $(cat "$WL_TMP/vermix.err")"
-    echo "second run covered $(wait_covered_after 8 "a key ended the first run") ms after the key"
-    # Plasma's power management comes, and an application asks it to keep
-    # the screen as it is, as a video player does.
-    start_stand_in agent policy_agent.py
-    stand_in_say agent "inhibit 4"
-    input_say key
-    sleep 5
-    covered Virtual-0 "$before" && fail "covered while an application inhibits idleness"
-    stand_in_say agent release
-    start=$(date +%s%N)
-    echo "covered $(wait_covered_after 8 "the inhibition went") ms after the inhibition went"
-    kill -TERM $pid
-    wait_exit $pid 5 || fail "SIGTERM did not end it with status 0"
-    [ "$(differing "$(shot Virtual-0)" "$before")" = 0 ] || fail "still covered after SIGTERM"
-    [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
+    idle_runs "$vermix" Virtual-0 "$before" "input_say key" hold "stand_in_say agent release"
     ;;
 *) fail "unknown mode $mode" ;;
 esac

@@ -356,24 +356,27 @@ input_say() {
     fail "the fake input did not send '$1': $(cat "$WL_TMP/input.log")"
 }
 
-# start_stand_in NAME SCRIPT: a stand-in for a desktop's service on the
-# test's session bus (SCRIPT, a Python program of this folder that reads
-# commands on stdin and answers "done COMMAND"), which the test talks to
-# with stand_in_say NAME COMMAND.
+# start_stand_in NAME COMMAND...: a stand-in for something of the desktop's
+# (a service on the test's session bus, an application), COMMAND reading
+# commands on stdin and answering "done COMMAND" once it printed "ready",
+# which the test talks to with stand_in_say NAME COMMAND. A Python program
+# of this folder is named by its file alone.
 declare -A WL_STAND_INS=()
 start_stand_in() {
-    local fd i
-    mkfifo "$WL_TMP/$1.commands"
+    local name=$1 fd i
+    shift
     # Debian's python3, with its GObject bindings.
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/$2" <"$WL_TMP/$1.commands" >"$WL_TMP/$1.log" 2>&1 &
+    [[ $1 == *.py ]] && set -- /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/$1" "${@:2}"
+    mkfifo "$WL_TMP/$name.commands"
+    "$@" <"$WL_TMP/$name.commands" >"$WL_TMP/$name.log" 2>&1 &
     WL_PIDS+=($!)
-    exec {fd}>"$WL_TMP/$1.commands"
-    WL_STAND_INS[$1]=$fd
+    exec {fd}>"$WL_TMP/$name.commands"
+    WL_STAND_INS[$name]=$fd
     for i in $(seq 300); do
-        grep -q '^ready' "$WL_TMP/$1.log" && return 0
+        grep -q '^ready' "$WL_TMP/$name.log" && return 0
         sleep 0.1
     done
-    fail "the stand-in $2 did not start: $(cat "$WL_TMP/$1.log")"
+    fail "the stand-in $* did not start: $(cat "$WL_TMP/$name.log")"
 }
 
 stand_in_say() {
@@ -385,6 +388,76 @@ stand_in_say() {
         sleep 0.1
     done
     fail "the stand-in $1 did not answer '$2': $(cat "$WL_TMP/$1.log")"
+}
+
+# covered OUTPUT BEFORE: true when OUTPUT differs from BEFORE, a picture of
+# it uncovered.
+covered() { [ "$(differing "$(shot "$1")" "$2")" != 0 ]; }
+
+# idle_runs VERMIX OUTPUT BEFORE PRESS HOLD LET_GO: what -idle does on
+# every desktop, run just after the session's last input, OUTPUT showing
+# BEFORE while uncovered; PRESS, HOLD and LET_GO are the test's commands
+# for a key, an application that inhibits idleness, and its letting go.
+# vermix-wayland -idle 2 covers nothing at once, then covers 2 s or more
+# after that input; a key ends the run but not the watch, which covers
+# again; while an application inhibits, a key ends the run and nothing
+# covers for 5 s (more than twice the idle time); once it lets go, it
+# covers again; SIGTERM ends it with status 0, uncovered, without a word.
+# Prints how soon each cover came and went.
+idle_runs() {
+    local vermix=$1 output=$2 before=$3 press=$4 hold=$5 let_go=$6 pid took
+    WL_SINCE=$(date +%s%N)
+    "$vermix" -idle 2 -black 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    covered "$output" "$before" && fail "covered at once"
+    took=$(idle_covered "the start")
+    echo "first run covered $took ms after the last input"
+    [ "$took" -ge 2000 ] || fail "covered $took ms after the last input, before 2 s"
+    $press
+    idle_uncovered "a key"
+    kill -0 $pid || fail "a key ended the idle watch: $(cat "$WL_TMP/vermix.err")"
+    took=$(idle_covered "a key ended the first run")
+    echo "second run covered $took ms after the key"
+    $hold
+    $press
+    idle_uncovered "a key"
+    sleep 5
+    covered "$output" "$before" && fail "covered while an application inhibits idleness"
+    $let_go
+    WL_SINCE=$(date +%s%N)
+    took=$(idle_covered "the inhibitor went")
+    echo "covered $took ms after the inhibitor went"
+    kill -TERM $pid
+    wait_exit $pid 30 || fail "SIGTERM did not end it with status 0"
+    covered "$output" "$before" && fail "still covered after SIGTERM"
+    [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
+    return 0
+}
+
+# idle_covered WHAT / idle_uncovered WHAT: idle_runs' waits, for $output
+# and $before, 30 s at most; the first prints the milliseconds since
+# $WL_SINCE, the second sets WL_SINCE to when the cover went.
+idle_covered() {
+    local i
+    for i in $(seq 300); do
+        covered "$output" "$before" && { echo $(( ($(date +%s%N) - WL_SINCE) / 1000000 )); return 0; }
+        sleep 0.1
+    done
+    fail "not covered 30 s after $1: $(cat "$WL_TMP/vermix.err")"
+}
+idle_uncovered() {
+    local i pressed
+    pressed=$(date +%s%N)
+    for i in $(seq 300); do
+        if ! covered "$output" "$before"; then
+            WL_SINCE=$pressed
+            echo "uncovered $(( ($(date +%s%N) - pressed) / 1000000 )) ms after $1"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "still covered 30 s after $1: $(cat "$WL_TMP/vermix.err")"
 }
 
 # wait_equal OUTPUT EXPECTED SECONDS: true once OUTPUT shows exactly the

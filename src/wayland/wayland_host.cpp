@@ -574,13 +574,18 @@ void Sleep(const WaylandHost& host, long long microseconds) {
     ppoll(&stop, host.config.stopFd >= 0 ? 1 : 0, &left, nullptr);
 }
 
+// The buffers' unused byte set as an opaque alpha: the compositor ignores
+// it, but a compositor's own screenshot (weston's) may read the buffer as
+// ARGB and take a zero there for transparent.
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
 void CopyArea(const PixelBuffer& image, Buffer& b, int width, int height, const Rect& area) {
     const auto clipped = linux_saver::ClipToImage(area, std::min(width, image.width), std::min(height, image.height));
     if (!clipped) return;
     for (int y = clipped->y; y < clipped->y + clipped->height; ++y) {
-        std::memcpy(b.pixels + static_cast<std::size_t>(y) * width + clipped->x,
-                    image.pixels + static_cast<std::size_t>(y) * image.stride + clipped->x,
-                    static_cast<std::size_t>(clipped->width) * 4);
+        std::uint32_t* to = b.pixels + static_cast<std::size_t>(y) * width + clipped->x;
+        const std::uint32_t* from = image.pixels + static_cast<std::size_t>(y) * image.stride + clipped->x;
+        for (int x = 0; x < clipped->width; ++x) to[x] = from[x] | kOpaque;
     }
 }
 
@@ -612,7 +617,7 @@ void Refresh(Buffer& b, const PixelBuffer& image, int width, int height) {
                 __builtin_prefetch(b.pixels + at[i + kAhead], 1);
                 __builtin_prefetch(image.pixels + at[i + kAhead]);
             }
-            b.pixels[at[i]] = image.pixels[at[i]];
+            b.pixels[at[i]] = image.pixels[at[i]] | kOpaque;
         }
     }
     b.missed.clear();

@@ -116,6 +116,11 @@ XML
     ;;
 input)
     start_mutter 1024x768
+    # Twice, a second apart: a move in the remote session's first moments
+    # may be lost, on a busy machine later than its first second, and the
+    # saver would find the pointer elsewhere.
+    remote_say "move 100.5 100.5"
+    sleep 1
     remote_say "move 100.5 100.5"
     before=$(shot Meta-0)
     "$vermix" -black 2>"$WL_TMP/vermix.err" &

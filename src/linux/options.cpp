@@ -70,8 +70,8 @@ constexpr OptionRow kOptions[] = {
      "(\\fBext_idle_notifier_v1\\fR, else \\fBorg_kde_kwin_idle\\fR) or, on GNOME,\n"
      "from Mutter's \\fBorg.gnome.Mutter.IdleMonitor\\fR over D\\-Bus.\n"
      "While an application inhibits idleness (a video playing) it does not start:\n"
-     "the compositor withholds its idle notice, and on GNOME the session\n"
-     "manager's idle inhibitors are heeded.\n"
+     "the compositor withholds its idle notice, and the inhibitors of GNOME's\n"
+     "session manager and of KDE Plasma's power management are heeded.\n"
      "Without any idle source it says so and exits with status 1."},
     {{"window-mode", Opt::WindowMode, nullptr, "cover with fullscreen windows even where a layer shell is offered"},
      kWayland,

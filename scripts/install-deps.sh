@@ -51,7 +51,7 @@ tests=(
   wine wine64 wine32:i386
   xvfb xdotool x11-utils imagemagick icoutils sox
   xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
-  devscripts lintian xscreensaver x11-xserver-utils
+  devscripts lintian desktop-file-utils xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
   mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
   kwin-wayland libkf5service-bin python3-gi dbus gsettings-desktop-schemas

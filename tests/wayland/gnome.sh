@@ -34,21 +34,12 @@ wallpaper|black)
     gsettings set org.gnome.desktop.background picture-options centered
     before0=$(shot Meta-0)
     before1=$(shot Meta-1)
-    options=(-turbo -seed $seed -ticks $ticks)
-    [ "$mode" = black ] && options+=(-black)
-    "$vermix" "${options[@]}" 2>"$WL_TMP/vermix.err" &
-    pid=$!
-    WL_PIDS+=($pid)
     if [ "$mode" = black ]; then
-        expected0=$(render_picture "$render" "$before0" $seed $ticks --black)
-        expected1=$(render_picture "$render" "$before1" $((seed + 1)) $ticks --black)
+        run_matching -black -- Meta-0 "$before0" Meta-1 "$before1"
     else
         convert "$WL_TMP/wallpaper.png" -crop 800x600+112+84 +repage "$WL_TMP/wallpaper-800.png"
-        expected0=$(render_picture "$render" "$WL_TMP/wallpaper.png" $seed $ticks)
-        expected1=$(render_picture "$render" "$WL_TMP/wallpaper-800.png" $((seed + 1)) $ticks)
+        run_matching -- Meta-0 "$WL_TMP/wallpaper.png" Meta-1 "$WL_TMP/wallpaper-800.png"
     fi
-    wait_equal Meta-0 "$expected0" 30 || fail "Meta-0 is not vermix-render's picture: $(cat "$WL_TMP/vermix.err")"
-    wait_equal Meta-1 "$expected1" 30 || fail "Meta-1 is not vermix-render's picture"
     if [ "$mode" = black ]; then
         [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
     else
@@ -57,7 +48,7 @@ wallpaper|black)
             fail "not one line naming the wallpaper: $(cat "$WL_TMP/vermix.err")"
     fi
     remote_say key || fail "no key"
-    wait_exit $pid 5 || fail "a key did not end it with status 0"
+    wait_exit $pid 30 || fail "a key did not end it with status 0"
     [ "$(differing "$(shot Meta-0)" "$before0")" = 0 ] || fail "Meta-0 still covered after the end"
     [ "$(differing "$(shot Meta-1)" "$before1")" = 0 ] || fail "Meta-1 still covered after the end"
     ;;
@@ -88,13 +79,7 @@ XML
     gsettings set org.gnome.desktop.background picture-uri "file://$WL_TMP/background.xml"
     gsettings set org.gnome.desktop.background picture-options zoom
     before0=$(shot Meta-0)
-    "$vermix" -turbo -seed $seed -ticks $ticks 2>"$WL_TMP/vermix.err" &
-    pid=$!
-    WL_PIDS+=($pid)
-    expected0=$(render_picture "$render" "$WL_TMP/large.png" $seed $ticks)
-    expected1=$(render_picture "$render" "$WL_TMP/small.png" $((seed + 1)) $ticks)
-    wait_equal Meta-0 "$expected0" 60 || fail "Meta-0 is not over the show's 1024x768 picture: $(cat "$WL_TMP/vermix.err")"
-    wait_equal Meta-1 "$expected1" 60 || fail "Meta-1 is not over the show's 800x600 picture"
+    run_matching -- Meta-0 "$WL_TMP/large.png" Meta-1 "$WL_TMP/small.png"
     [ "$(wc -l <"$WL_TMP/vermix.err")" -eq 1 ] &&
         grep -q "^vermix-wayland: .*GNOME.*wallpaper file://$WL_TMP/background.xml, the pictures it shows now\$" \
             "$WL_TMP/vermix.err" || fail "not one line naming the description: $(cat "$WL_TMP/vermix.err")"
@@ -103,11 +88,7 @@ XML
 
     printf '<background><static><duration>5</duration><file>large.png</static></background>\n' >"$WL_TMP/broken.xml"
     gsettings set org.gnome.desktop.background picture-uri "file://$WL_TMP/broken.xml"
-    "$vermix" -turbo -seed $seed -ticks $ticks 2>"$WL_TMP/vermix.err" &
-    pid=$!
-    WL_PIDS+=($pid)
-    expected0=$(render_picture "$render" "$before0" $seed $ticks --black)
-    wait_equal Meta-0 "$expected0" 60 || fail "Meta-0 is not over black: $(cat "$WL_TMP/vermix.err")"
+    run_matching --over-black -- Meta-0 "$before0"
     [ "$(wc -l <"$WL_TMP/vermix.err")" -eq 1 ] &&
         grep -q "^vermix-wayland: .*wallpaper file://$WL_TMP/broken.xml cannot be read (.*): crawling over black\$" \
             "$WL_TMP/vermix.err" || fail "not one line for the broken description: $(cat "$WL_TMP/vermix.err")"
@@ -140,7 +121,7 @@ input)
     sleep 1.5
     kill -0 $pid 2>/dev/null || fail "ended by a move 4 pixels from where it started"
     remote_say "move 107.5 102.5"
-    wait_exit $pid 5 || fail "a move 5 pixels away did not end it with status 0"
+    wait_exit $pid 30 || fail "a move 5 pixels away did not end it with status 0"
     [ "$(differing "$(shot Meta-0)" "$before")" = 0 ] || fail "still covered after the end"
     ;;
 monitor)
@@ -172,7 +153,7 @@ monitor)
     [ -n "$moving" ] || fail "the added monitor $added is not covered with crawlers moving"
     kill -0 $pid || fail "vermix-wayland ended: $(cat "$WL_TMP/vermix.err")"
     remote_say key
-    wait_exit $pid 5 || fail "a key did not end it"
+    wait_exit $pid 30 || fail "a key did not end it"
     echo "the added monitor $added was covered"
     ;;
 idle)

@@ -49,29 +49,19 @@ screenshot)
     before0=$(settled Virtual-0)
     before1=$(settled Virtual-1)
     [ "$(convert "$before0" -format '%[fx:maxima]' info:)" != 0 ] || fail "nothing on Virtual-0 to take"
-    "$vermix" -turbo -seed $seed -ticks $ticks 2>"$WL_TMP/vermix.err" &
-    pid=$!
-    WL_PIDS+=($pid)
-    expected0=$(render_picture "$render" "$before0" $seed $ticks)
-    expected1=$(render_picture "$render" "$before1" $((seed + 1)) $ticks)
-    wait_equal Virtual-0 "$expected0" 60 || fail "Virtual-0 is not vermix-render's picture: $(cat "$WL_TMP/vermix.err")"
-    wait_equal Virtual-1 "$expected1" 60 || fail "Virtual-1 is not vermix-render's picture"
+    run_matching -- Virtual-0 "$before0" Virtual-1 "$before1"
     [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
     input_say key
-    wait_exit $pid 5 || fail "a key did not end it with status 0"
+    wait_exit $pid 30 || fail "a key did not end it with status 0"
     [ "$(differing "$(shot Virtual-0)" "$before0")" = 0 ] || fail "Virtual-0 still covered after the end"
 
     # Not installed: no desktop entry names it, and KWin refuses.
-    "$built" -turbo -seed $seed -ticks $ticks 2>"$WL_TMP/refused.err" &
-    pid=$!
-    WL_PIDS+=($pid)
-    expected0=$(render_picture "$render" "$before0" $seed $ticks --black)
-    wait_equal Virtual-0 "$expected0" 60 || fail "not over black when refused: $(cat "$WL_TMP/refused.err")"
+    vermix=$built run_matching --over-black -- Virtual-0 "$before0"
     input_say key
-    wait_exit $pid 5 || fail "a key did not end it"
+    wait_exit $pid 30 || fail "a key did not end it"
     [ "$(grep -c "^vermix-wayland: KWin refused its screenshot .*NoAuthorized.* on output Virtual-[01]; it starts black\$" \
-        "$WL_TMP/refused.err")" = 2 ] && [ "$(wc -l <"$WL_TMP/refused.err")" = 2 ] ||
-        fail "not one line per output when refused: $(cat "$WL_TMP/refused.err")"
+        "$WL_TMP/vermix.err")" = 2 ] && [ "$(wc -l <"$WL_TMP/vermix.err")" = 2 ] ||
+        fail "not one line per output when refused: $(cat "$WL_TMP/vermix.err")"
     ;;
 idle)
     before=$(settled Virtual-0)

@@ -248,38 +248,13 @@ start_mutter() {
     done
     [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] || fail "mutter did not start"
     export WAYLAND_DISPLAY=wayland-vermix
-    mkfifo "$WL_TMP/remote.commands"
-    # Debian's python3, with its GObject bindings (a python3 of another
-    # install first in $PATH may lack them).
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/mutter_remote.py" <"$WL_TMP/remote.commands" \
-        >"$WL_TMP/remote.log" 2>&1 &
-    WL_PIDS+=($!)
-    exec 8>"$WL_TMP/remote.commands"
+    start_stand_in remote mutter_remote.py
     shot() { mutter_shot "$1"; }
-    for i in $(seq 100); do
-        grep -q '^ready' "$WL_TMP/remote.log" && return 0
-        sleep 0.1
-    done
-    fail "mutter_remote.py did not start: $(cat "$WL_TMP/remote.log")"
 }
 
 # remote_say COMMAND: mutter_remote.py does COMMAND; false, with its answer
 # on stderr, when it cannot.
-remote_say() {
-    local seen i answer
-    seen=$(wc -l <"$WL_TMP/remote.log")
-    echo "$1" >&8
-    for i in $(seq 300); do
-        answer=$(tail -n +$((seen + 1)) "$WL_TMP/remote.log" | grep -m1 -e "^done $1\$" -e "^failed $1:" || true)
-        case $answer in
-            done*) return 0 ;;
-            failed*) echo "$answer" >&2; return 1 ;;
-        esac
-        sleep 0.1
-    done
-    echo "mutter_remote.py did not answer '$1'" >&2
-    return 1
-}
+remote_say() { stand_in_say remote "$1"; }
 
 # mutter_shot CONNECTOR: a picture of that monitor now; prints its file.
 mutter_shot() {
@@ -327,34 +302,17 @@ start_kwin() {
     done
     [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] || fail "kwin_wayland did not start"
     export WAYLAND_DISPLAY=wayland-vermix
-    mkfifo "$WL_TMP/input.commands"
-    "$2" <"$WL_TMP/input.commands" >"$WL_TMP/input.log" 2>&1 &
-    WL_PIDS+=($!)
-    exec 8>"$WL_TMP/input.commands"
+    start_stand_in input "$2"
     shot() {
         local file
         file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
         /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/kwin_shot.py" "$1" "$file" || fail "no picture of $1"
         echo "$file"
     }
-    for i in $(seq 50); do
-        grep -q '^ready' "$WL_TMP/input.log" && return 0
-        sleep 0.1
-    done
-    fail "the fake input did not start: $(cat "$WL_TMP/input.log")"
 }
 
 # input_say COMMAND: the fake input client sends COMMAND (kwin_fake_input.cpp).
-input_say() {
-    local seen i
-    seen=$(wc -l <"$WL_TMP/input.log")
-    echo "$1" >&8
-    for i in $(seq 50); do
-        tail -n +$((seen + 1)) "$WL_TMP/input.log" | grep -q "^done $1\$" && return 0
-        sleep 0.1
-    done
-    fail "the fake input did not send '$1': $(cat "$WL_TMP/input.log")"
-}
+input_say() { stand_in_say input "$1"; }
 
 # start_stand_in NAME COMMAND...: a stand-in for something of the desktop's
 # (a service on the test's session bus, an application), COMMAND reading
@@ -379,15 +337,54 @@ start_stand_in() {
     fail "the stand-in $* did not start: $(cat "$WL_TMP/$name.log")"
 }
 
+# stand_in_say NAME COMMAND: the stand-in NAME does COMMAND; false, with
+# its answer on stderr, when it says it cannot ("failed COMMAND: WHY").
 stand_in_say() {
-    local seen i
+    local seen i answer
     seen=$(wc -l <"$WL_TMP/$1.log")
     echo "$2" >&"${WL_STAND_INS[$1]}"
-    for i in $(seq 300); do
-        tail -n +$((seen + 1)) "$WL_TMP/$1.log" | grep -qx "done $2" && return 0
+    for i in $(seq 600); do
+        answer=$(tail -n +$((seen + 1)) "$WL_TMP/$1.log" |
+            awk -v done="done $2" -v failed="failed $2:" '$0 == done || index($0, failed) == 1 {print; exit}')
+        case $answer in
+            done*) return 0 ;;
+            failed*) echo "$answer" >&2; return 1 ;;
+        esac
         sleep 0.1
     done
-    fail "the stand-in $1 did not answer '$2': $(cat "$WL_TMP/$1.log")"
+    fail "the stand-in $1 did not answer '$2' in 60 s: $(tail -n 5 "$WL_TMP/$1.log")"
+}
+
+# run_matching [--over-black] [OPTION...] -- OUTPUT PICTURE [OUTPUT PICTURE...]:
+# starts $vermix -turbo -seed $seed -ticks $ticks with the options given
+# (its process in $pid, its messages in $WL_TMP/vermix.err), then waits, 60 s
+# at most for each, until the n-th OUTPUT (from 0) shows exactly
+# $render's picture for seed + n over PICTURE, or over black at PICTURE's
+# size (with -black, or --over-black where the program starts black on its
+# own). Prints how soon each did.
+run_matching() {
+    local options=() over=() n=0 since expected
+    while [ "$1" != -- ]; do
+        case $1 in
+            --over-black) over=(--black) ;;
+            -black) over=(--black); options+=("$1") ;;
+            *) options+=("$1") ;;
+        esac
+        shift
+    done
+    shift
+    since=$(date +%s%N)
+    "$vermix" -turbo -seed "$seed" -ticks "$ticks" "${options[@]}" 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    while [ $# -gt 0 ]; do
+        expected=$(render_picture "$render" "$2" $((seed + n)) "$ticks" "${over[@]}")
+        wait_equal "$1" "$expected" 60 ||
+            fail "$1 is not vermix-render's picture over ${over:+black at the size of }$2: $(cat "$WL_TMP/vermix.err")"
+        echo "$1 showed vermix-render's picture $(( ($(date +%s%N) - since) / 1000000 )) ms after the start"
+        shift 2
+        n=$((n + 1))
+    done
 }
 
 # covered OUTPUT BEFORE: true when OUTPUT differs from BEFORE, a picture of

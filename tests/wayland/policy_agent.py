@@ -13,10 +13,11 @@ inhibition by commands on stdin, one a line, each answered "done COMMAND":
   release         let it go
 """
 
-import sys
 import threading
 
 from gi.repository import Gio, GLib
+
+from stand_in import serve
 
 NAME = "org.kde.Solid.PowerManagement.PolicyAgent"
 PATH = "/org/kde/Solid/PowerManagement/PolicyAgent"
@@ -43,6 +44,7 @@ class PolicyAgent:
         self.bus = bus
         self.inhibitions = {}  # cookie: (types, application, reason)
         self.next_cookie = 1
+        self.held = None  # the test's inhibition
         self.lock = threading.Lock()
         info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
         bus.register_object(PATH, info, self.call, None, None)
@@ -66,6 +68,13 @@ class PolicyAgent:
         with self.lock:
             return any(held & types for held, _, _ in self.inhibitions.values())
 
+    def command(self, words):
+        if words[:1] == ["inhibit"] and self.held is None:
+            self.held = self.add(int(words[1]), "a video player", "playing a video")
+        elif words == ["release"] and self.held is not None:
+            self.release(self.held)
+            self.held = None
+
     def call(self, _bus, _sender, _path, _interface, method, parameters, invocation):
         args = parameters.unpack()
         if method == "AddInhibition":
@@ -81,25 +90,5 @@ class PolicyAgent:
             invocation.return_value(GLib.Variant("(a(ss))", (listed,)))
 
 
-def main():
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    agent = PolicyAgent(bus)
-    loop = GLib.MainLoop()
-    owned = threading.Event()
-    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.NONE, lambda *_: owned.set(), None)
-    threading.Thread(target=loop.run, daemon=True).start()
-    owned.wait(10)
-    print("ready", flush=True)
-    held = None
-    for line in sys.stdin:
-        command = line.split()
-        if command[:1] == ["inhibit"] and held is None:
-            held = agent.add(int(command[1]), "a video player", "playing a video")
-        elif command == ["release"] and held is not None:
-            agent.release(held)
-            held = None
-        print(f"done {line.strip()}", flush=True)
-
-
 if __name__ == "__main__":
-    main()
+    serve(NAME, PolicyAgent)

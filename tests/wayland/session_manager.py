@@ -12,10 +12,9 @@ line, each answered "done COMMAND" on stdout:
 Start it before Mutter, which reads the session manager when it starts.
 """
 
-import sys
-import threading
-
 from gi.repository import Gio, GLib
+
+from stand_in import serve
 
 IDLE = 8
 XML = """
@@ -44,6 +43,7 @@ class SessionManager:
         self.bus = bus
         self.inhibitors = {}
         self.next_cookie = 1
+        self.held = None  # the test's inhibitor
         info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
         bus.register_object("/org/gnome/SessionManager", info, self.call, self.get, None)
 
@@ -71,6 +71,13 @@ class SessionManager:
         self.inhibitors.pop(cookie, None)
         self.changed()
 
+    def command(self, words):
+        if words == ["inhibit"] and self.held is None:
+            self.held = self.inhibit(IDLE)
+        elif words == ["uninhibit"] and self.held is not None:
+            self.uninhibit(self.held)
+            self.held = None
+
     def call(self, _bus, _sender, _path, _interface, method, parameters, invocation):
         args = parameters.unpack()
         if method == "Inhibit":
@@ -85,26 +92,5 @@ class SessionManager:
         return GLib.Variant("u", self.actions())
 
 
-def main():
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    manager = SessionManager(bus)
-    loop = GLib.MainLoop()
-    owned = threading.Event()
-    Gio.bus_own_name_on_connection(bus, "org.gnome.SessionManager", Gio.BusNameOwnerFlags.NONE,
-                                   lambda *_: owned.set(), None)
-    threading.Thread(target=loop.run, daemon=True).start()
-    owned.wait(10)
-    print("ready", flush=True)
-    held = None
-    for line in sys.stdin:
-        command = line.strip()
-        if command == "inhibit" and held is None:
-            held = manager.inhibit(IDLE)
-        elif command == "uninhibit" and held is not None:
-            manager.uninhibit(held)
-            held = None
-        print(f"done {command}", flush=True)
-
-
 if __name__ == "__main__":
-    main()
+    serve("org.gnome.SessionManager", SessionManager)

@@ -46,19 +46,8 @@ for i in $(seq 60); do
 done
 [ "$(pixel_of "$before" 5 5)" != "0,0,0" ] || fail "weston shows no panel"
 [ "$(identify -format '%wx%h' "$before")" = 1024x768 ] || fail "weston's output is not 1024x768"
-"$vermix" -turbo -seed $seed -ticks $ticks 2>"$WL_TMP/vermix.err" &
-pid=$!
-WL_PIDS+=($pid)
-expected=$(render_picture "$render" "$before" $seed $ticks --black)
-start=$(date +%s%N)
-equal=""
-for i in $(seq 60); do
-    now=$(shot)
-    [ "$(differing "$now" "$expected")" = 0 ] && { equal=yes; break; }
-    sleep 0.5
-done
-[ -n "$equal" ] || fail "not vermix-render's picture: $(differing "$now" "$expected") pixels differ; $(cat "$WL_TMP/vermix.err")"
-echo "covered with vermix-render's picture $(( ($(date +%s%N) - start) / 1000000 )) ms after the start"
+# Its only output, whatever the name: weston's pictures are of them all.
+run_matching --over-black -- output "$before"
 [ "$(wc -l <"$WL_TMP/vermix.err")" -eq 1 ] && grep -q '^vermix-wayland: .*crawling over black$' "$WL_TMP/vermix.err" ||
     fail "not one line saying it starts black: $(cat "$WL_TMP/vermix.err")"
 kill -TERM $pid

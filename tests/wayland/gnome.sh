@@ -97,12 +97,16 @@ XML
     ;;
 input)
     start_mutter 1024x768
-    # Twice, a second apart: a move in the remote session's first moments
-    # may be lost, on a busy machine later than its first second, and the
-    # saver would find the pointer elsewhere.
-    remote_say "move 100.5 100.5"
+    # The pointer at the monitor's centre: Mutter opens a window growing from
+    # its centre, and may tell the saver where the pointer is while it
+    # grows, in the window's coordinates at that scale; only at the centre
+    # are they those of the monitor at any scale. Twice, a second apart: a
+    # move in the remote session's first moments may be lost, on a busy
+    # machine later than its first second, and the saver would find the
+    # pointer elsewhere.
+    remote_say "move 512.5 384.5"
     sleep 1
-    remote_say "move 100.5 100.5"
+    remote_say "move 512.5 384.5"
     before=$(shot Meta-0)
     "$vermix" -black 2>"$WL_TMP/vermix.err" &
     pid=$!
@@ -110,17 +114,17 @@ input)
     for i in $(seq 30); do covered Meta-0 "$before" && break; sleep 0.2; done
     covered Meta-0 "$before" || fail "not covered: $(cat "$WL_TMP/vermix.err")"
     # Half-pixel places: the compositor's own rounding leaves the whole
-    # pixels as sent. The pointer, at 100,100, may be first seen where it was as the cover
-    # came, or at its first move: the moves below go 4 pixels at most from
-    # either place, then 5 from the nearer.
+    # pixels as sent. The pointer, at 512,384, may be first seen where it
+    # was as the cover came, or at its first move: the moves below go 4
+    # pixels at most from either place, then 5 from the nearer.
     sleep 1.5
-    remote_say "move 102.5 102.5"
+    remote_say "move 514.5 386.5"
     sleep 1.5
     kill -0 $pid 2>/dev/null || fail "ended by the first move, 2 pixels"
-    remote_say "move 104.5 104.5"
+    remote_say "move 516.5 388.5"
     sleep 1.5
     kill -0 $pid 2>/dev/null || fail "ended by a move 4 pixels from where it started"
-    remote_say "move 107.5 102.5"
+    remote_say "move 519.5 386.5"
     wait_exit $pid 30 || fail "a move 5 pixels away did not end it with status 0"
     [ "$(differing "$(shot Meta-0)" "$before")" = 0 ] || fail "still covered after the end"
     ;;

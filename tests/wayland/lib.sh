@@ -15,9 +15,7 @@ WL_PIDS=()
 WL_USER=vermix-wayland-test
 
 wl_cleanup() {
-    local pid
-    for pid in "${WL_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${WL_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    stop_processes "${WL_PIDS[@]}"
     rm -rf "$WL_TMP"
     x11_cleanup
 }

@@ -22,8 +22,11 @@ configure=(
 )
 # vermix, with its sound.
 x11=(libx11-dev libxext-dev libpulse-dev)
-# vermix-wayland: the client library and the protocol files it is built from.
-wayland=(libwayland-dev wayland-protocols librust-wayland-protocols-dev)
+# vermix-wayland: the client library and the protocol files it is built from
+# (KDE's for its idle source on sway), and GLib with gdk-pixbuf for its
+# pictures and idle time on KDE Plasma and GNOME.
+wayland=(libwayland-dev wayland-protocols librust-wayland-protocols-dev plasma-wayland-protocols
+         libglib2.0-dev libgdk-pixbuf-2.0-dev)
 # Both Windows savers.
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 python3)
 # The release files: the installer, the zip and the Debian packages, whose
@@ -37,6 +40,7 @@ web=(emscripten python3)
 arm64=(
   crossbuild-essential-arm64 qemu-user-static pkgconf:arm64
   libpng-dev:arm64 libwebp-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libpulse-dev:arm64 libwayland-dev:arm64
+  libglib2.0-dev:arm64 libgdk-pixbuf-2.0-dev:arm64
 )
 # The rest of the test command: the sanitizer and fuzz builds, the
 # benchmarks, the Wine, X11, Wayland and browser end-to-end tests, the release
@@ -48,8 +52,10 @@ tests=(
   wine wine64 wine32:i386
   xvfb xdotool x11-utils imagemagick icoutils sox
   xserver-xorg-core xserver-xorg-video-dummy libxfixes-dev
-  devscripts lintian xscreensaver x11-xserver-utils
+  devscripts lintian desktop-file-utils xscreensaver x11-xserver-utils
   sway swaybg grim wtype weston
+  mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
+  kwin-wayland libkf5service-bin python3-gi dbus gsettings-desktop-schemas
   chromium
   time stress-ng
   libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64

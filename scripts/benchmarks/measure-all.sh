@@ -23,6 +23,7 @@
 #   turbo-soak  the hour-long Turbo runs: vermix, saver x86_64, saver i686 (turbo-soak.py, the three
 #               at the same time, one hour)
 #   wayland     vermix-wayland beside vermix (wayland-cpu.sh 60)
+#   desktops    vermix-wayland under Mutter and under KWin beside vermix (desktops-cpu.sh 60)
 #   web         the web page's Turbo tick in Chromium beside the native one, and
 #               the site's size (web-tick.py, 10 rounds)
 #   latency     how soon each saver answers: monitors, the display back, input (latency.sh 10)
@@ -31,17 +32,19 @@
 #   hardening   the core's tick with and without the hardening flags (only with --hardening)
 #   fuzz        the long fuzz runs (scripts/fuzz.sh, up to 30 minutes a target; only with --fuzz)
 #
-# The full run takes some 1 h 30 min (92 min on the 2-core build machine),
-# one hour of it the hour-long Turbo runs (--skip turbo-soak leaves them
-# out); --fuzz adds up to 3.5 h more.
+# The full run takes some 1 h 40 min (92 min on the 2-core build machine
+# before the desktops section, which adds some 7), one hour of it the
+# hour-long Turbo runs (--skip turbo-soak leaves them out); --fuzz adds up
+# to 3.5 h more.
 # Measure on a quiet machine: the report gives the load average at the start
 # and the end, and other work on the cores roughly doubles the times.
 #
 # --quick shortens every span (3 s instead of 60, 3 repetitions instead of
 # 15, 5 starts and stops, half a minute of soak) so that the whole script can
-# be checked in about 12 minutes; its figures are not the published ones. Half of that
-# is the colony vermix-wayland is measured at, which still takes some 5
-# minutes of Turbo to grow.
+# be checked in about 18 minutes; its figures are not the published ones.
+# Most of that is the colony vermix-wayland is measured at, grown twice
+# (the wayland and desktops sections), which still takes some 5 minutes of
+# Turbo each time.
 #
 # Builds nothing of its own: build the Release tree first, everything in it
 # (the savers' test programs and the release files' tests too):
@@ -78,7 +81,7 @@ while [ $# -gt 0 ]; do
         *) echo "measure-all.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
 done
-sections=(core render x11 wine-cpu display-off soak turbo-soak wayland web latency release arm64 hardening fuzz)
+sections=(core render x11 wine-cpu display-off soak turbo-soak wayland desktops web latency release arm64 hardening fuzz)
 for name in ${only//,/ } ${skip//,/ }; do
     [[ " ${sections[*]} " == *" $name "* ]] || { echo "measure-all.sh: no section '$name' (${sections[*]})" >&2; exit 2; }
 done
@@ -257,6 +260,14 @@ if wanted wayland; then
         VERMIX="$vermix" VERMIX_WAYLAND="$wayland" VERMIX_RENDER="$render" \
             run wayland 1800 bash scripts/benchmarks/wayland-cpu.sh "$wayland_span"
     lines wayland '^(Turbo|  |vermix|second|ticks)'
+fi
+
+if wanted desktops; then
+    begin desktops "vermix-wayland under Mutter and KWin beside vermix, Turbo, 512 crawlers, $wayland_span s"
+    need "$vermix" "$wayland" "$render" &&
+        VERMIX="$vermix" VERMIX_WAYLAND="$wayland" VERMIX_RENDER="$render" \
+            run desktops 1800 bash scripts/benchmarks/desktops-cpu.sh "$wayland_span"
+    lines desktops '^(Turbo|  |vermix|ticks|versions)'
 fi
 
 if wanted web; then

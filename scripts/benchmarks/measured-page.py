@@ -202,6 +202,24 @@ def wayland(s):
     return f
 
 
+def desktops(s):
+    f = {"span": find(r"(\d+) s at each program's own", s, "the span").group(1)}
+    for key, label in (("vermix", r"vermix -turbo -root \(Xvfb\)"), ("mutter", r"vermix-wayland -turbo \(Mutter\)"),
+                       ("kwin", r"vermix-wayland -turbo \(KWin\)")):
+        m = find(rf"^\s*{label}\s+([\d.]+)%\s+([\d.]+) ms\s+([\d.]+)%\s+([\d.]+) ms", s, label)
+        f[key], f[key + "_server"] = m.group(1) + " %", m.group(3) + " %"
+        f[key + "_tick"], f[key + "_server_tick"] = f"{float(m.group(2)):.2f} ms", f"{float(m.group(4)):.2f} ms"
+        f[key + "_both"] = f"{float(m.group(2)) + float(m.group(4)):.2f} ms"
+        f[key + "_t"] = float(m.group(2))
+    ticks = find(r"ticks in the span: (\d+) (\d+) (\d+)", s, "the ticks").groups()
+    f["ticks"] = ticks[0] if len(set(ticks)) == 1 else ", ".join(ticks)
+    for key in ("mutter", "kwin"):
+        f[key + "_ratio"] = f"{f[key + '_t'] / f['vermix_t']:.2f}"
+    m = find(r"versions: mutter (\S+), kwin (\S+)", s, "the compositors' versions")
+    f["mutter_version"], f["kwin_version"] = m.groups()
+    return f
+
+
 def web(s):
     f = {}
     m = find(r"\((\d+) rounds? of (\d+) runs of (\d+) ticks, in turns; the browser \S+?/(\S+)\)", s, "the rounds")
@@ -297,7 +315,8 @@ def fuzz(s):
 
 
 EXTRACT = {"core": core, "render": render, "x11": x11, "wine-cpu": wine_cpu, "display-off": display_off,
-           "soak": soak, "turbo-soak": turbo_soak, "wayland": wayland, "web": web, "latency": latency, "release": release,
+           "soak": soak, "turbo-soak": turbo_soak, "wayland": wayland, "desktops": desktops, "web": web,
+           "latency": latency, "release": release,
            "arm64": arm64, "hardening": hardening, "fuzz": fuzz}
 
 

@@ -23,7 +23,10 @@ std::string Quoted(const std::string& text) { return QuotedText(text, '"'); }
 // them cannot overflow an int.
 constexpr int kMaxDimension = INT_MAX / 4;
 
-enum class Opt { Black, Turbo, Sound, Fps, Root, Fullscreen, Help, Version, Delay, Seed, Ticks, WindowId, Geometry, Display };
+enum class Opt {
+    Black, Turbo, Sound, Fps, Root, Fullscreen, WindowMode, Help, Version, Delay, Seed, Ticks, Idle, WindowId, Geometry,
+    Display
+};
 
 // Which programs take an option.
 enum : unsigned { kX11 = 1u, kWayland = 2u, kBoth = kX11 | kWayland };
@@ -56,6 +59,24 @@ constexpr OptionRow kOptions[] = {
     {{"ticks", Opt::Ticks, "N", "stop drawing after N ticks and keep the picture"}, kBoth, nullptr},
     {{"fps", Opt::Fps, nullptr, "print frames per second on stderr"}, kBoth,
      "Print frames per second on standard error."},
+    {{"idle", Opt::Idle, "SECONDS", "wait until SECONDS without input, cover, and wait again"},
+     kWayland,
+     "Stay in the background, with nothing on screen, until the session has\n"
+     "been idle for\n"
+     ".I SECONDS\n"
+     "({first-idle} to {last-idle}); then cover the outputs, and after the input that\n"
+     "ends the run wait again.\n"
+     "The idle time comes from the compositor\n"
+     "(\\fBext_idle_notifier_v1\\fR, else \\fBorg_kde_kwin_idle\\fR) or, on GNOME,\n"
+     "from Mutter's \\fBorg.gnome.Mutter.IdleMonitor\\fR over D\\-Bus.\n"
+     "While an application inhibits idleness (a video playing) it does not start:\n"
+     "the compositor withholds its idle notice, and the inhibitors of GNOME's\n"
+     "session manager and of KDE Plasma's power management are heeded.\n"
+     "Without any idle source it says so and exits with status 1."},
+    {{"window-mode", Opt::WindowMode, nullptr, "cover with fullscreen windows even where a layer shell is offered"},
+     kWayland,
+     "Cover each output with a fullscreen window (\\fBxdg_toplevel\\fR) even\n"
+     "where the compositor offers the layer shell, as on compositors without it."},
     {{"window-id", Opt::WindowId, "ID", "draw into this window (default: $XSCREENSAVER_WINDOW)"}, kX11, nullptr},
     {{"root", Opt::Root, nullptr, "draw on the root window"}, kX11, nullptr},
     {{"geometry", Opt::Geometry, "WxH[+X+Y]", "size and place of its own window (default 1024x768)"}, kX11,
@@ -86,6 +107,7 @@ std::string Apply(Opt id, const std::string& value, Options& o) {
         case Opt::Fps: o.fps = true; return {};
         case Opt::Root: o.root = true; return {};
         case Opt::Fullscreen: o.fullscreen = true; return {};
+        case Opt::WindowMode: o.windowMode = true; return {};
         case Opt::Help:
         case Opt::Version: return {};  // they end the parse: see ParseOptions
         case Opt::Delay: {
@@ -106,6 +128,13 @@ std::string Apply(Opt id, const std::string& value, Options& o) {
             const auto v = cli::ParseDecimal(value, 0, LLONG_MAX, cli::Sign::Allowed);
             if (!v) return " (a number of ticks, 0 or more)";
             o.ticks = *v;
+            return {};
+        }
+        case Opt::Idle: {
+            const auto v = cli::ParseDecimal(value, kFirstIdleSeconds, kLastIdleSeconds, cli::Sign::Allowed);
+            if (!v) return " (seconds, " + std::to_string(kFirstIdleSeconds) + " to " +
+                           std::to_string(kLastIdleSeconds) + ")";
+            o.idleSeconds = static_cast<int>(*v);
             return {};
         }
         case Opt::WindowId: {
@@ -297,6 +326,8 @@ bool FillFigures(std::string& text) {
         {"{preview-tick}", TickMilliseconds(true) * 1000},
         {"{preview-width}", kPreviewWidthLimit},
         {"{last-seed}", kMillisecondsPerDay - 1},
+        {"{first-idle}", kFirstIdleSeconds},
+        {"{last-idle}", kLastIdleSeconds},
     };
     bool allKnown = true;
     for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {

@@ -24,11 +24,13 @@ struct Options {
     bool fps = false;     // report frames per second on stderr
     bool root = false;    // draw on the root window
     bool fullscreen = false;
+    bool windowMode = false;  // cover with fullscreen windows even where a layer shell is offered
     std::optional<unsigned long> windowId;     // draw into this window
     std::optional<int> delayMicroseconds;      // unset: the default for the window's width
     std::optional<std::uint32_t> seed;         // unset: the clock's milliseconds of the day
     std::optional<long long> ticks;            // unset: draw for ever
     std::optional<Geometry> geometry;          // own window's size and place
+    std::optional<int> idleSeconds;            // set: wait in the background for this much idle time
     std::string display;                       // empty: $DISPLAY
 };
 
@@ -87,6 +89,10 @@ std::optional<Geometry> ParseGeometry(const std::string& text);
 constexpr int kPreviewWidthLimit = 320;
 constexpr bool IsPreviewWidth(int fieldWidth) { return fieldWidth < kPreviewWidthLimit; }
 
+// -idle's range: a second to a day.
+constexpr int kFirstIdleSeconds = 1;
+constexpr int kLastIdleSeconds = 86'400;
+
 // The tick period for a field of the given width: the -delay given, else
 // the saver's period for a preview or a full field.
 int TickDelayMicroseconds(const Options& options, int fieldWidth);
@@ -95,7 +101,8 @@ int TickDelayMicroseconds(const Options& options, int fieldWidth);
 // usage, the manual pages, XScreenSaver's settings file), so that none is
 // typed twice: {tick} and {preview-tick} become the tick periods in
 // microseconds, {preview-width} the width under which a window is taken
-// for a preview, {last-seed} the last millisecond of the day -seed takes.
+// for a preview, {last-seed} the last millisecond of the day -seed takes,
+// {first-idle} and {last-idle} the range of -idle's seconds.
 // False when the text names a figure not known here; that one is left as
 // it is.
 bool FillFigures(std::string& text);

@@ -1,7 +1,6 @@
 #include "wayland_host.h"
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,54 +16,22 @@
 
 #include "cli/printable_text.h"
 #include "core/change_surface.h"
+#include "cover.h"
 #include "image_area.h"
 #include "output_rules.h"
-// The layer shell's C header names a parameter "namespace", a C++ keyword.
-#define namespace layer_namespace
-#include "wlr-layer-shell-client.h"
-#undef namespace
+#include "picture_source.h"
+#include "stop_signal.h"
+#include "wayland_glue.h"
 #include "wlr-output-power-client.h"
-#include "wlr-screencopy-client.h"
 #include "xdg-output-client.h"
 
 namespace vermix::wayland {
 namespace {
 
-// A listener's entry for an event the host has no use for.
-template <typename F>
-struct Ignore;
-template <typename... A>
-struct Ignore<void (*)(A...)> {
-    static void Call(A...) {}
-};
-
 // The damage not yet committed is listed until it passes this many areas;
 // then the whole surface is taken as damaged, instead of an ever longer
 // list while the compositor keeps both buffers.
 constexpr std::size_t kMaxListedAreas = 8192;
-
-// Memory the compositor maps too: an anonymous file and its mapping.
-struct SharedMemory {
-    int fd = -1;
-    void* data = MAP_FAILED;
-    std::size_t size = 0;
-
-    bool Make(std::size_t bytes) {
-        fd = memfd_create("vermix-wayland", MFD_CLOEXEC);
-        if (fd < 0) return false;
-        if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
-        data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        size = bytes;
-        return data != MAP_FAILED;
-    }
-    void Free() {
-        if (data != MAP_FAILED) munmap(data, size);
-        if (fd >= 0) close(fd);
-        fd = -1;
-        data = MAP_FAILED;
-        size = 0;
-    }
-};
 
 struct HostOutput;
 
@@ -81,7 +48,7 @@ struct Buffer {
 
 enum class Stage { Describing, Capturing, Covering, Ready, Closed };
 
-struct HostOutput {
+struct HostOutput final : CoverEvents {
     WaylandHost* host = nullptr;
     std::uint32_t globalName = 0;
     int id = 0;
@@ -94,23 +61,22 @@ struct HostOutput {
     bool described = false;
     bool poweredOn = true;
     Stage stage = Stage::Describing;
-
-    // The capture, while it runs.
-    zwlr_screencopy_frame_v1* frame = nullptr;
-    bool formatChosen = false;
-    CapturedFrame captured;
-    SharedMemory captureMemory;
-    wl_buffer* captureBuffer = nullptr;
     linux_saver::Picture picture;
 
     // The cover.
     wl_surface* surface = nullptr;
-    zwlr_layer_surface_v1* layer = nullptr;
+    std::unique_ptr<Cover> cover;
     int width = 0, height = 0, bufferScale = 1;
     SharedMemory memory;
     Buffer buffers[2];
     std::vector<Rect> damage;  // areas not yet committed
     bool wholeDamage = false;
+    // The image of the last Present, while its areas wait for a buffer the
+    // compositor lets go; none once they are committed.
+    PixelBuffer waiting{};
+
+    void Configured(int logicalWidth, int logicalHeight) override;
+    void Closed() override;
 };
 
 struct Seat {
@@ -121,6 +87,13 @@ struct Seat {
     wl_touch* touch = nullptr;
 };
 
+// A global the host binds once it knows every global: which cover and which
+// picture source to take depends on what else is there.
+struct Offered {
+    std::uint32_t name = 0, version = 0;
+    explicit operator bool() const { return name != 0; }
+};
+
 }  // namespace
 
 struct WaylandHost {
@@ -129,12 +102,12 @@ struct WaylandHost {
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
-    zwlr_layer_shell_v1* layerShell = nullptr;
+    Offered layerShell, windowShell, screencopy;
+    bool gtkShell = false;  // the compositor is GNOME's (Mutter, gnome-shell)
+    std::unique_ptr<CoverShell> coverShell;
+    std::unique_ptr<PictureSource> pictures;  // null: every output starts black
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
-    zwlr_screencopy_manager_v1* screencopy = nullptr;
-    std::uint32_t screencopyVersion = 0;
     zwlr_output_power_manager_v1* powerManager = nullptr;
-    std::uint32_t layerShellVersion = 0;
     std::vector<std::unique_ptr<Seat>> seats;
     HostOutput* pointerOutput = nullptr;  // where the pointer last entered
     std::vector<std::unique_ptr<HostOutput>> outputs;
@@ -167,7 +140,7 @@ HostOutput* FindBySurface(WaylandHost& host, wl_surface* surface) {
     return nullptr;
 }
 
-// --- The cover: a layer surface and its buffers ----------------------------
+// --- The cover: a surface, its role and its buffers ------------------------
 
 void FreeBuffers(HostOutput& o) {
     for (Buffer& b : o.buffers) {
@@ -179,9 +152,8 @@ void FreeBuffers(HostOutput& o) {
 
 void FreeCover(HostOutput& o) {
     FreeBuffers(o);
-    if (o.layer) zwlr_layer_surface_v1_destroy(o.layer);
+    o.cover.reset();
     if (o.surface) wl_surface_destroy(o.surface);
-    o.layer = nullptr;
     o.surface = nullptr;
 }
 
@@ -209,162 +181,92 @@ bool MakeBuffers(HostOutput& o) {
     return true;
 }
 
-void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width,
-                      std::uint32_t height) {
-    auto& o = *static_cast<HostOutput*>(data);
-    zwlr_layer_surface_v1_ack_configure(layer, serial);
+void HostOutput::Configured(int logicalWidth, int logicalHeight) {
     // One buffer pixel per screen pixel: the logical size times the
     // output's scale, told to the compositor as the buffer's scale.
-    const int scale = std::max(1, o.scale);
-    int w = static_cast<int>(width) * scale;
-    int h = static_cast<int>(height) * scale;
+    const int s = std::max(1, scale);
+    int w = logicalWidth * s;
+    int h = logicalHeight * s;
     if (w <= 0 || h <= 0) {
-        w = (o.transform & 1) ? o.modeHeight : o.modeWidth;
-        h = (o.transform & 1) ? o.modeWidth : o.modeHeight;
+        w = (transform & 1) ? modeHeight : modeWidth;
+        h = (transform & 1) ? modeWidth : modeHeight;
     }
     if (w <= 0 || h <= 0) return;
-    if (o.stage == Stage::Ready && w == o.width && h == o.height && scale == o.bufferScale) return;
-    o.width = w;
-    o.height = h;
-    o.bufferScale = scale;
-    wl_surface_set_buffer_scale(o.surface, scale);
-    if (!MakeBuffers(o)) {
+    if (stage == Stage::Ready && w == width && h == height && s == bufferScale) return;
+    width = w;
+    height = h;
+    bufferScale = s;
+    wl_surface_set_buffer_scale(surface, s);
+    if (!MakeBuffers(*this)) {
         // The others are still covered; this one is left as it is.
         std::fprintf(stderr, "vermix-wayland: no memory for the buffers of output %s; it is left uncovered\n",
-                     PrintableText(o.name).c_str());
-        const bool wasReady = o.stage == Stage::Ready;
-        FreeCover(o);
-        o.stage = Stage::Closed;
-        if (wasReady) Queue(*o.host, {HostEventKind::OutputGone, o.id, 0, 0, true});
+                     PrintableText(name).c_str());
+        const bool wasReady = stage == Stage::Ready;
+        FreeCover(*this);
+        stage = Stage::Closed;
+        if (wasReady) Queue(*host, {HostEventKind::OutputGone, id, 0, 0, true});
         return;
     }
-    o.stage = Stage::Ready;
-    Queue(*o.host, {HostEventKind::OutputReady, o.id, 0, 0, true});
+    stage = Stage::Ready;
+    Queue(*host, {HostEventKind::OutputReady, id, 0, 0, true});
 }
 
-void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
-    auto& o = *static_cast<HostOutput*>(data);
-    const bool wasReady = o.stage == Stage::Ready;
-    if (o.host->pointerOutput == &o) o.host->pointerOutput = nullptr;
-    FreeCover(o);
-    o.stage = Stage::Closed;
-    if (wasReady) Queue(*o.host, {HostEventKind::OutputGone, o.id, 0, 0, true});
+void HostOutput::Closed() {
+    const bool wasReady = stage == Stage::Ready;
+    if (host->pointerOutput == this) host->pointerOutput = nullptr;
+    FreeCover(*this);
+    stage = Stage::Closed;
+    if (wasReady) Queue(*host, {HostEventKind::OutputGone, id, 0, 0, true});
 }
-
-const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
 
 void StartCover(HostOutput& o) {
     WaylandHost& host = *o.host;
     o.stage = Stage::Covering;
     o.surface = wl_compositor_create_surface(host.compositor);
-    o.layer = zwlr_layer_shell_v1_get_layer_surface(host.layerShell, o.surface, o.output,
-                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vermix");
-    zwlr_layer_surface_v1_set_size(o.layer, 0, 0);
-    zwlr_layer_surface_v1_set_anchor(o.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_exclusive_zone(o.layer, -1);
-    // 1 is "exclusive" from version 4 on, and "take the keyboard" before it.
-    zwlr_layer_surface_v1_set_keyboard_interactivity(o.layer, 1);
-    zwlr_layer_surface_v1_add_listener(o.layer, &kLayerListener, &o);
     // Opaque: the compositor need not draw what lies under it.
     wl_region* region = wl_compositor_create_region(host.compositor);
     wl_region_add(region, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_set_opaque_region(o.surface, region);
     wl_region_destroy(region);
-    wl_surface_commit(o.surface);
+    o.cover = host.coverShell->Make(o.surface, o.output, o);
 }
 
-// --- The capture ---------------------------------------------------------
+// --- Outputs ---------------------------------------------------------------
 
-void EndCapture(HostOutput& o) {
-    if (o.frame) zwlr_screencopy_frame_v1_destroy(o.frame);
-    if (o.captureBuffer) wl_buffer_destroy(o.captureBuffer);
-    o.frame = nullptr;
-    o.captureBuffer = nullptr;
-    o.captureMemory.Free();
+OutputShape ShapeOf(const HostOutput& o) {
+    OutputShape shape;
+    shape.id = o.id;
+    shape.output = o.output;
+    shape.name = o.name;
+    shape.width = (o.transform & 1) ? o.modeHeight : o.modeWidth;
+    shape.height = (o.transform & 1) ? o.modeWidth : o.modeHeight;
+    shape.transform = o.transform;
+    shape.left = o.left;
+    shape.top = o.top;
+    shape.scale = std::max(1, o.scale);
+    for (const auto& other : o.host->outputs) {
+        if (!other->described) continue;
+        const int s = std::max(1, other->scale);
+        const int w = ((other->transform & 1) ? other->modeHeight : other->modeWidth) / s;
+        const int h = ((other->transform & 1) ? other->modeWidth : other->modeHeight) / s;
+        shape.layoutWidth = std::max(shape.layoutWidth, other->left + w);
+        shape.layoutHeight = std::max(shape.layoutHeight, other->top + h);
+    }
+    return shape;
 }
-
-void CaptureFailed(HostOutput& o, const char* why) {
-    std::fprintf(stderr, "vermix-wayland: %s on output %s; it starts black\n", why, PrintableText(o.name).c_str());
-    EndCapture(o);
-    o.picture = {};
-    StartCover(o);
-}
-
-void CopyFrame(HostOutput& o) {
-    const auto bytes = static_cast<std::size_t>(o.captured.stride) * static_cast<std::size_t>(o.captured.height);
-    if (!o.captureMemory.Make(bytes)) return CaptureFailed(o, "no memory for the screen's picture");
-    wl_shm_pool* pool = wl_shm_create_pool(o.host->shm, o.captureMemory.fd, static_cast<std::int32_t>(bytes));
-    o.captureBuffer = wl_shm_pool_create_buffer(pool, 0, o.captured.width, o.captured.height, o.captured.stride,
-                                                o.captured.format);
-    wl_shm_pool_destroy(pool);
-    zwlr_screencopy_frame_v1_copy(o.frame, o.captureBuffer);
-}
-
-void OnFrameBuffer(void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width,
-                   std::uint32_t height, std::uint32_t stride) {
-    auto& o = *static_cast<HostOutput*>(data);
-    if (o.formatChosen || !IsCaptureFormat(format) || width == 0 || height == 0 || width > 65536 ||
-        height > 65536 || stride < width * 4 || stride > 4 * 65536)
-        return;
-    o.formatChosen = true;
-    o.captured.format = format;
-    o.captured.width = static_cast<int>(width);
-    o.captured.height = static_cast<int>(height);
-    o.captured.stride = static_cast<int>(stride);
-    // Before version 3 no "buffer_done" follows: the one shared-memory
-    // format is all there is.
-    if (o.host->screencopyVersion < 3) CopyFrame(o);
-}
-
-void OnFrameBufferDone(void* data, zwlr_screencopy_frame_v1*) {
-    auto& o = *static_cast<HostOutput*>(data);
-    if (!o.formatChosen) return CaptureFailed(o, "the compositor offers no picture format vermix-wayland reads");
-    CopyFrame(o);
-}
-
-void OnFrameFlags(void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags) {
-    static_cast<HostOutput*>(data)->captured.yInverted = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
-}
-
-void OnFrameReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {
-    auto& o = *static_cast<HostOutput*>(data);
-    o.captured.bytes = static_cast<const std::uint8_t*>(o.captureMemory.data);
-    o.captured.transform = o.transform;
-    auto picture = PictureFromFrame(o.captured);
-    if (!picture) return CaptureFailed(o, "the screen's picture could not be read");
-    o.picture = std::move(*picture);
-    EndCapture(o);
-    StartCover(o);
-}
-
-void OnFrameFailed(void* data, zwlr_screencopy_frame_v1*) {
-    CaptureFailed(*static_cast<HostOutput*>(data), "the compositor could not copy the screen");
-}
-
-const zwlr_screencopy_frame_v1_listener kFrameListener = {
-    OnFrameBuffer,
-    OnFrameFlags,
-    OnFrameReady,
-    OnFrameFailed,
-    Ignore<decltype(zwlr_screencopy_frame_v1_listener::damage)>::Call,
-    Ignore<decltype(zwlr_screencopy_frame_v1_listener::linux_dmabuf)>::Call,
-    OnFrameBufferDone,
-};
 
 // Takes the output's picture, then covers it; without a picture to take,
 // covers it at once.
 void StartOutput(HostOutput& o) {
     if (o.stage != Stage::Describing || !o.described) return;
     WaylandHost& host = *o.host;
-    if (!host.config.capture || host.screencopy == nullptr) return StartCover(o);
+    if (!host.pictures) return StartCover(o);
     o.stage = Stage::Capturing;
-    o.frame = zwlr_screencopy_manager_v1_capture_output(host.screencopy, 0, o.output);
-    zwlr_screencopy_frame_v1_add_listener(o.frame, &kFrameListener, &o);
+    host.pictures->Take(ShapeOf(o), [&o](linux_saver::Picture picture) {
+        o.picture = std::move(picture);
+        StartCover(o);
+    });
 }
-
-// --- Outputs ---------------------------------------------------------------
 
 void OnOutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                       const char*, const char*, std::int32_t transform) {
@@ -386,12 +288,16 @@ void OnOutputDone(void* data, wl_output*) {
 
 void OnOutputScale(void* data, wl_output*, std::int32_t factor) { static_cast<HostOutput*>(data)->scale = factor; }
 
+void OnOutputName(void* data, wl_output*, const char* name) {
+    if (name) static_cast<HostOutput*>(data)->name = name;
+}
+
 const wl_output_listener kOutputListener = {
     OnOutputGeometry,
     OnOutputMode,
     OnOutputDone,
     OnOutputScale,
-    Ignore<decltype(wl_output_listener::name)>::Call,
+    OnOutputName,
     Ignore<decltype(wl_output_listener::description)>::Call,
 };
 
@@ -450,7 +356,7 @@ void ForgetOutput(WaylandHost& host, std::size_t index) {
     HostOutput& o = *host.outputs[index];
     if (o.stage == Stage::Ready) Queue(host, {HostEventKind::OutputGone, o.id, 0, 0, true});
     if (host.pointerOutput == &o) host.pointerOutput = nullptr;
-    EndCapture(o);
+    if (host.pictures && o.stage == Stage::Capturing) host.pictures->Forget(o.id);
     FreeCover(o);
     if (o.power) zwlr_output_power_v1_destroy(o.power);
     if (o.xdgOutput) zxdg_output_v1_destroy(o.xdgOutput);
@@ -463,10 +369,7 @@ void ForgetOutput(WaylandHost& host, std::size_t index) {
     // A compositor may leave the keyboard with the surface that went (sway
     // does): asking for it again on the others hands it back at once.
     for (auto& other : host.outputs)
-        if (other->stage == Stage::Ready) {
-            zwlr_layer_surface_v1_set_keyboard_interactivity(other->layer, 1);
-            wl_surface_commit(other->surface);
-        }
+        if (other->stage == Stage::Ready) other->cover->AskKeyboard();
 }
 
 // --- Input -----------------------------------------------------------------
@@ -588,16 +491,17 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         if (version >= 4) host.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
     } else if (which == wl_shm_interface.name) {
         host.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
-    } else if (which == zwlr_layer_shell_v1_interface.name) {
-        host.layerShellVersion = std::min(version, 4u);
-        host.layerShell = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+    } else if (which == "zwlr_layer_shell_v1") {
+        host.layerShell = {name, version};
+    } else if (which == "xdg_wm_base") {
+        host.windowShell = {name, version};
+    } else if (which == "zwlr_screencopy_manager_v1") {
+        host.screencopy = {name, version};
+    } else if (which == "gtk_shell1") {
+        host.gtkShell = true;
     } else if (which == zxdg_output_manager_v1_interface.name) {
         host.xdgOutputManager =
             Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
-    } else if (which == zwlr_screencopy_manager_v1_interface.name) {
-        host.screencopyVersion = std::min(version, 3u);
-        host.screencopy =
-            Bind<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
     } else if (which == zwlr_output_power_manager_v1_interface.name) {
         host.powerManager =
             Bind<zwlr_output_power_manager_v1>(registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
@@ -615,7 +519,7 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         o->globalName = name;
         o->id = host.nextId++;
         o->name = std::to_string(name);
-        o->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
+        o->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 4);
         wl_output_add_listener(o->output, &kOutputListener, o.get());
         FollowOutput(*o);
         host.outputs.push_back(std::move(o));
@@ -636,7 +540,8 @@ void Roundtrip(WaylandHost& host) {
 }
 
 // Reads what the compositor sent, waiting at most `timeoutMicroseconds`
-// (negative: for ever), and runs the listeners.
+// (negative: for ever) or until a stop signal comes, and runs the
+// listeners.
 void Dispatch(WaylandHost& host, long long timeoutMicroseconds) {
     wl_display* d = host.display;
     while (wl_display_prepare_read(d) != 0)
@@ -645,7 +550,7 @@ void Dispatch(WaylandHost& host, long long timeoutMicroseconds) {
         wl_display_cancel_read(d);
         ConnectionLost(host);
     }
-    pollfd fd{wl_display_get_fd(d), POLLIN, 0};
+    pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {host.config.stopFd, POLLIN, 0}};
     timespec wait{};
     timespec* waitFor = nullptr;
     if (timeoutMicroseconds >= 0) {
@@ -653,8 +558,8 @@ void Dispatch(WaylandHost& host, long long timeoutMicroseconds) {
         wait.tv_nsec = static_cast<long>(timeoutMicroseconds % 1'000'000) * 1000;
         waitFor = &wait;
     }
-    const int ready = ppoll(&fd, 1, waitFor, nullptr);
-    if (ready > 0) {
+    const int ready = ppoll(fds, host.config.stopFd >= 0 ? 2 : 1, waitFor, nullptr);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
         if (wl_display_read_events(d) < 0) ConnectionLost(host);
     } else {
         wl_display_cancel_read(d);
@@ -662,13 +567,25 @@ void Dispatch(WaylandHost& host, long long timeoutMicroseconds) {
     if (wl_display_dispatch_pending(d) < 0) ConnectionLost(host);
 }
 
+// Sleeps the time given, or until a stop signal comes.
+void Sleep(const WaylandHost& host, long long microseconds) {
+    pollfd stop{host.config.stopFd, POLLIN, 0};
+    timespec left{static_cast<time_t>(microseconds / 1'000'000), static_cast<long>(microseconds % 1'000'000) * 1000};
+    ppoll(&stop, host.config.stopFd >= 0 ? 1 : 0, &left, nullptr);
+}
+
+// The buffers' unused byte set as an opaque alpha: the compositor ignores
+// it, but a compositor's own screenshot (weston's) may read the buffer as
+// ARGB and take a zero there for transparent.
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
 void CopyArea(const PixelBuffer& image, Buffer& b, int width, int height, const Rect& area) {
     const auto clipped = linux_saver::ClipToImage(area, std::min(width, image.width), std::min(height, image.height));
     if (!clipped) return;
     for (int y = clipped->y; y < clipped->y + clipped->height; ++y) {
-        std::memcpy(b.pixels + static_cast<std::size_t>(y) * width + clipped->x,
-                    image.pixels + static_cast<std::size_t>(y) * image.stride + clipped->x,
-                    static_cast<std::size_t>(clipped->width) * 4);
+        std::uint32_t* to = b.pixels + static_cast<std::size_t>(y) * width + clipped->x;
+        const std::uint32_t* from = image.pixels + static_cast<std::size_t>(y) * image.stride + clipped->x;
+        for (int x = 0; x < clipped->width; ++x) to[x] = from[x] | kOpaque;
     }
 }
 
@@ -700,7 +617,7 @@ void Refresh(Buffer& b, const PixelBuffer& image, int width, int height) {
                 __builtin_prefetch(b.pixels + at[i + kAhead], 1);
                 __builtin_prefetch(image.pixels + at[i + kAhead]);
             }
-            b.pixels[at[i]] = image.pixels[at[i]];
+            b.pixels[at[i]] = image.pixels[at[i]] | kOpaque;
         }
     }
     b.missed.clear();
@@ -716,10 +633,54 @@ void AddAreas(std::vector<Rect>& list, bool& whole, const std::vector<Rect>& rec
     }
 }
 
+// Puts the areas waiting on a buffer the compositor has let go, and commits
+// it; with both buffers still held, they wait for one to be let go.
+void Commit(HostOutput& o) {
+    if (o.waiting.pixels == nullptr) return;
+    Buffer* free = nullptr;
+    for (Buffer& b : o.buffers)
+        if (!b.busy) free = &b;
+    if (free == nullptr) return;
+
+    Refresh(*free, o.waiting, o.width, o.height);
+    wl_surface_attach(o.surface, free->buffer, 0, 0);
+    if (o.wholeDamage) {
+        wl_surface_damage_buffer(o.surface, 0, 0, INT32_MAX, INT32_MAX);
+    } else {
+        for (const Rect& r : DamageBands(o.damage, kTileSize))
+            wl_surface_damage_buffer(o.surface, r.x, r.y, r.width, r.height);
+    }
+    o.damage.clear();
+    o.wholeDamage = false;
+    o.waiting = {};
+    wl_surface_commit(o.surface);
+    free->busy = true;
+}
+
 HostOutput* ReadyOutput(const WaylandHost& host, int id) {
     for (const auto& o : host.outputs)
         if (o->id == id && o->stage == Stage::Ready) return o.get();
     return nullptr;
+}
+
+// Chooses where the pictures come from: screencopy where the compositor has
+// it, else KWin's screenshot or GNOME's wallpaper, else none; `notice` says
+// what stands in for the screen's own picture, where anything does.
+void ChoosePictures(WaylandHost& host, std::string& notice) {
+    if (!host.config.capture) return;
+    if (host.screencopy) {
+        host.pictures = BindScreencopy(host.registry, host.screencopy.name, host.screencopy.version, host.shm);
+        return;
+    }
+    std::string why;
+    if (host.gtkShell) {
+        host.pictures = OpenGnomeWallpaper(why, notice);
+        if (!host.pictures) notice = "no screencopy on GNOME, and " + why + ": crawling over black";
+        return;
+    }
+    host.pictures = OpenKWinScreenshot(why);
+    if (!host.pictures)
+        notice = "the compositor has no screencopy (zwlr_screencopy_manager_v1), and " + why + ": crawling over black";
 }
 
 }  // namespace
@@ -738,15 +699,9 @@ void WaylandHostDeleter::operator()(WaylandHost* host) const {
             }
         }
         if (host->powerManager) zwlr_output_power_manager_v1_destroy(host->powerManager);
-        if (host->screencopy) zwlr_screencopy_manager_v1_destroy(host->screencopy);
+        host->pictures.reset();
         if (host->xdgOutputManager) zxdg_output_manager_v1_destroy(host->xdgOutputManager);
-        if (host->layerShell) {
-            if (host->layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
-                zwlr_layer_shell_v1_destroy(host->layerShell);
-            } else {
-                wl_proxy_destroy(reinterpret_cast<wl_proxy*>(host->layerShell));
-            }
-        }
+        host->coverShell.reset();
         if (host->shm) wl_shm_destroy(host->shm);
         if (host->compositor) wl_compositor_destroy(host->compositor);
         if (host->registry) wl_registry_destroy(host->registry);
@@ -778,15 +733,20 @@ HostPtr OpenHost(const HostConfig& config, std::string& error, std::string& noti
         error = "the Wayland compositor lacks wl_compositor 4 or wl_shm";
         return nullptr;
     }
-    if (!host->layerShell) {
-        error = "the Wayland compositor has no layer shell (zwlr_layer_shell_v1), which covering the screen needs";
+    if (host->layerShell && !config.windowMode) {
+        host->coverShell = BindLayerShell(host->registry, host->layerShell.name, host->layerShell.version);
+    } else if (host->windowShell) {
+        host->coverShell = BindWindowShell(host->registry, host->windowShell.name, host->windowShell.version);
+    } else {
+        error = config.windowMode ? "the Wayland compositor has no xdg_wm_base, which -window-mode needs"
+                                  : "the Wayland compositor has neither the layer shell (zwlr_layer_shell_v1) nor "
+                                    "xdg_wm_base, one of which covering the screen needs";
         return nullptr;
     }
-    if (config.capture && !host->screencopy)
-        notice = "the compositor has no screencopy (zwlr_screencopy_manager_v1): crawling over black";
     // The outputs' modes, places and names, and the seats' devices.
     Roundtrip(*host);
     Roundtrip(*host);
+    ChoosePictures(*host, notice);
     host->opened = true;
     return host;
 }
@@ -797,9 +757,13 @@ std::vector<OutputView> InitialOutputs(const WaylandHost& host) {
     return views;
 }
 
-OutputView Output(const WaylandHost& host, int id) {
-    const HostOutput* o = ReadyOutput(host, id);
+OutputView Output(WaylandHost& host, int id) {
+    HostOutput* o = ReadyOutput(host, id);
     if (o == nullptr) return {};
+    // The loop is about to draw the output afresh, in another image.
+    o->waiting = {};
+    o->damage.clear();
+    o->wholeDamage = false;
     return {o->id, o->width, o->height, o->left, o->top, &o->picture};
 }
 
@@ -813,23 +777,8 @@ void Present(WaylandHost& host, int id, const PixelBuffer& image, const std::vec
     const auto pixels = static_cast<std::size_t>(o->width) * static_cast<std::size_t>(o->height);
     for (Buffer& b : o->buffers) MarkStale(b, pixels, written);
     AddAreas(o->damage, o->wholeDamage, areas);
-    Buffer* free = nullptr;
-    for (Buffer& b : o->buffers)
-        if (!b.busy) free = &b;
-    if (free == nullptr) return;  // both still shown: the areas go with the next present
-
-    Refresh(*free, image, o->width, o->height);
-    wl_surface_attach(o->surface, free->buffer, 0, 0);
-    if (o->wholeDamage) {
-        wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
-    } else {
-        for (const Rect& r : DamageBands(o->damage, kTileSize))
-            wl_surface_damage_buffer(o->surface, r.x, r.y, r.width, r.height);
-    }
-    o->damage.clear();
-    o->wholeDamage = false;
-    wl_surface_commit(o->surface);
-    free->busy = true;
+    o->waiting = image;
+    Commit(*o);
 }
 
 HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold) {
@@ -840,13 +789,17 @@ HostEvent WaitEvent(WaylandHost& host, long long timeoutMicroseconds, bool hold)
         if (hold && wait > 0) {
             // The requests go out now, the answers are read after the wait.
             if (wl_display_flush(host.display) < 0 && errno != EAGAIN) ConnectionLost(host);
-            timespec left{static_cast<time_t>(wait / 1'000'000), static_cast<long>(wait % 1'000'000) * 1000};
-            while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-            }
+            Sleep(host, wait);
             wait = 0;
         }
         Dispatch(host, wait);
+        // The last tick's areas go out once a buffer is let go, even when no
+        // tick follows (after -ticks).
+        for (auto& o : host.outputs)
+            if (o->stage == Stage::Ready) Commit(*o);
     }
+    // A stop signal ends the run as closing the covers would.
+    if (StopAsked(host.config.stopFd)) return {HostEventKind::Closed};
     if (host.events.empty()) return {};
     const HostEvent event = host.events.front();
     host.events.pop_front();

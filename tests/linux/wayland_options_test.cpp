@@ -26,6 +26,28 @@ TEST(WaylandOptions, TakesTheSharedOptionsAndRefusesTheX11Ones) {
     EXPECT_TRUE(ParseOptions({"--help"}, Program::Wayland).help);
 }
 
+// -idle takes whole seconds, from one to a day; -window-mode takes nothing.
+// Neither is vermix's.
+TEST(WaylandOptions, IdleAndWindowModeAreItsOwn) {
+    const ParseResult both = ParseOptions({"-idle", "300", "--window-mode"}, Program::Wayland);
+    ASSERT_EQ(both.error, "");
+    EXPECT_EQ(both.options.idleSeconds, 300);
+    EXPECT_TRUE(both.options.windowMode);
+    const ParseResult none = ParseOptions({}, Program::Wayland);
+    EXPECT_FALSE(none.options.idleSeconds.has_value());
+    EXPECT_FALSE(none.options.windowMode);
+
+    EXPECT_EQ(ParseOptions({"-idle", "1"}, Program::Wayland).options.idleSeconds, 1);
+    EXPECT_EQ(ParseOptions({"-idle", "86400"}, Program::Wayland).options.idleSeconds, 86400);
+    for (const char* bad : {"0", "86401", "-5", "1.5", "", "5s", "99999999999999999999"})
+        EXPECT_EQ(ParseOptions({"-idle", bad}, Program::Wayland).error,
+                  std::string("bad value \"") + bad + "\" for -idle (seconds, 1 to 86400)")
+            << bad;
+    EXPECT_EQ(ParseOptions({"-idle"}, Program::Wayland).error, "option \"-idle\" needs a value");
+    EXPECT_EQ(ParseOptions({"-idle", "5"}, Program::X11).error, "unknown option \"-idle\"");
+    EXPECT_EQ(ParseOptions({"-window-mode"}, Program::X11).error, "unknown option \"-window-mode\"");
+}
+
 TEST(WaylandOptions, UsageListsExactlyTheOptionsTaken) {
     const std::string usage = UsageText("vermix-wayland", Program::Wayland);
     EXPECT_EQ(usage.find("-root"), std::string::npos);
@@ -49,8 +71,8 @@ TEST(WaylandOptions, ManualPagesListExactlyTheOptionsTaken) {
     for (const Program program : {Program::X11, Program::Wayland}) {
         const std::string synopsis = ManualSynopsis(program);
         const std::string options = ManualOptions(program);
-        for (const char* name : {"black", "turbo", "sound", "delay", "seed", "ticks", "fps", "window-id", "root",
-                                 "geometry", "fullscreen", "display", "version", "help"}) {
+        for (const char* name : {"black", "turbo", "sound", "delay", "seed", "ticks", "fps", "idle", "window-mode",
+                                 "window-id", "root", "geometry", "fullscreen", "display", "version", "help"}) {
             std::string roff = "\\-";
             for (const char* c = name; *c; ++c) roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
             const std::string option = std::string("-") + name;

@@ -33,7 +33,12 @@ MANUALS = {
     "vermix-wayland": "usr/share/man/man6/vermix-wayland.6.gz",
     "vermix": "usr/share/man/man6/vermix.6.gz",
 }
-FILES = EXECUTABLES | set(MANUALS.values()) | {
+# vermix-wayland's desktop entry (KWin grants its screenshot by it), and the
+# autostart entry and user unit a user enables for -idle.
+DESKTOP_ENTRY = "usr/share/applications/vermix-wayland.desktop"
+AUTOSTART_ENTRY = "usr/share/vermix/autostart/vermix-wayland.desktop"
+USER_UNIT = "usr/share/systemd/user/vermix-wayland.service"
+FILES = EXECUTABLES | set(MANUALS.values()) | {DESKTOP_ENTRY, AUTOSTART_ENTRY, USER_UNIT} | {
     "usr/share/xscreensaver/config/vermix.xml",
     "usr/share/doc/vermix/copyright",
     "usr/share/doc/vermix/changelog.gz",
@@ -119,6 +124,25 @@ class Suite:
             out = self.execute(os.path.join(self.root, program), "--version").strip()
             check(out == f"{os.path.basename(program)} {self.version}", f"{program} --version says {out!r}")
         return f"{len(files)} files"
+
+    def vermix_wayland_is_named_by_its_desktop_files(self):
+        """Each names the installed program by its full path: KWin matches
+        the entry's Exec to the caller's executable."""
+        def read(path):
+            with open(os.path.join(self.root, path)) as f:
+                return f.read().splitlines()
+        entry = read(DESKTOP_ENTRY)
+        check("Exec=/usr/bin/vermix-wayland" in entry, f"{DESKTOP_ENTRY}: {entry}")
+        check("X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" in entry, f"{DESKTOP_ENTRY}: {entry}")
+        check("Exec=/usr/bin/vermix-wayland -idle 600" in read(AUTOSTART_ENTRY), f"{AUTOSTART_ENTRY}")
+        check("ExecStart=/usr/bin/vermix-wayland -idle 600" in read(USER_UNIT), f"{USER_UNIT}")
+        # Both entries as the freedesktop.org specification has them.
+        for path in (DESKTOP_ENTRY, AUTOSTART_ENTRY):
+            found = subprocess.run(["desktop-file-validate", os.path.join(self.root, path)], capture_output=True,
+                                   text=True)
+            check(found.returncode == 0 and not found.stdout.strip(),
+                  f"desktop-file-validate {path}: {found.stdout}{found.stderr}")
+        return "desktop entry, autostart entry, user unit"
 
     def every_manual_page_renders(self):
         for program, page in sorted(MANUALS.items()):
@@ -244,6 +268,7 @@ def main():
         suite = Suite(options.deb, options.version, options.web_address, root, arch,
                       [options.emulator] if options.emulator else [])
         for case in (suite.it_holds_the_programs_their_settings_and_manuals,
+                     suite.vermix_wayland_is_named_by_its_desktop_files,
                      suite.every_manual_page_renders,
                      suite.its_control_fields_are_right,
                      suite.its_copyright_file_is_machine_readable,

@@ -6,14 +6,16 @@
 # MODE: plain (HEADLESS-1 leftmost), black, scaled (HEADLESS-2 at scale 2:
 # its buffer still one pixel per screen pixel), or turned and turned-back
 # (HEADLESS-2 leftmost, both outputs turned: a quarter turn, and a flip with
-# a quarter turn, one way or the other).
+# a quarter turn, one way or the other), or window (as plain, but each
+# output covered by a fullscreen window, as on compositors without the
+# layer shell).
 source "$(dirname "$0")/lib.sh"
 vermix=$1 render=$2 mode=$4
 seed=43210000
 ticks=60
 
 case $mode in
-    plain|black)
+    plain|black|window)
         start_sway
         first=HEADLESS-1 second=HEADLESS-2 ;;
     scaled)
@@ -27,6 +29,7 @@ case $mode in
 esac
 options=(-turbo -seed $seed -ticks $ticks)
 [ "$mode" = black ] && options+=(-black)
+[ "$mode" = window ] && options+=(-window-mode)
 
 before_first=$(shot $first)
 before_second=$(shot $second)

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Faults that tell the user in one line and exit 1, leaving nothing on
-# screen and no core: a compositor without layer shell (weston), and the
-# compositor going away under it.
+# screen and no core: the compositor going away under it.
 #   faults.sh VERMIX_WAYLAND VERMIX_RENDER VIRTUAL_POINTER
 source "$(dirname "$0")/lib.sh"
 vermix=$1
@@ -12,27 +11,6 @@ one_line_and_1() {
     [ "$(wc -l <"$2")" -eq 1 ] || fail "not one line: $(cat "$2")"
     grep -q "^vermix-wayland: .*$3" "$2" || fail "the line does not say \"$3\": $(cat "$2")"
 }
-
-if command -v weston >/dev/null; then
-    mkdir -m 700 "$WL_TMP/weston-run"
-    make_compositor_user
-    [ "$(id -u)" -eq 0 ] && chown "$WL_USER" "$WL_TMP/weston-run"
-    (cd "$WL_TMP" && as_compositor_user env -i PATH=/usr/bin:/bin HOME="$WL_TMP" \
-        XDG_RUNTIME_DIR="$WL_TMP/weston-run" weston --backend=headless-backend.so --socket=wayland-weston \
-        --idle-time=0 >"$WL_TMP/weston.log" 2>&1) &
-    WL_PIDS+=($!)
-    weston_pid=$!
-    for i in $(seq 300); do [ -S "$WL_TMP/weston-run/wayland-weston" ] && break; sleep 0.1; done
-    [ -S "$WL_TMP/weston-run/wayland-weston" ] || fail "weston did not start: $(cat "$WL_TMP/weston.log")"
-    status=0
-    XDG_RUNTIME_DIR="$WL_TMP/weston-run" WAYLAND_DISPLAY=wayland-weston timeout 60 "$vermix" 2>"$WL_TMP/weston.err" ||
-        status=$?
-    one_line_and_1 $status "$WL_TMP/weston.err" "no layer shell"
-    kill $weston_pid
-    echo "ok: $(cat "$WL_TMP/weston.err")"
-else
-    echo "weston is not installed: its case is left out"
-fi
 
 start_sway
 "$vermix" 2>"$WL_TMP/gone.err" &

@@ -15,9 +15,7 @@ WL_PIDS=()
 WL_USER=vermix-wayland-test
 
 wl_cleanup() {
-    local pid
-    for pid in "${WL_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${WL_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    stop_processes "${WL_PIDS[@]}"
     rm -rf "$WL_TMP"
     x11_cleanup
 }
@@ -242,5 +240,266 @@ wait_still() {
         fi
         last=$now
     done
+    return 1
+}
+
+# desktop_env: the private folders a GNOME or KDE session needs, set for
+# the compositor, its helpers and vermix-wayland alike; the settings
+# (GSettings) kept in a file the test writes.
+desktop_env() {
+    mkdir -p -m 700 "$WL_TMP/run"
+    mkdir -p "$WL_TMP/home/.config" "$WL_TMP/home/.cache" "$WL_TMP/home/.local/share"
+    export XDG_RUNTIME_DIR="$WL_TMP/run" HOME="$WL_TMP/home" XDG_CONFIG_HOME="$WL_TMP/home/.config" \
+        XDG_CACHE_HOME="$WL_TMP/home/.cache" XDG_DATA_HOME="$WL_TMP/home/.local/share" GSETTINGS_BACKEND=keyfile
+    unset DISPLAY WAYLAND_DISPLAY
+}
+
+# start_mutter [SIZE...]: a headless Mutter with one virtual monitor per
+# size (default 1024x768), named Meta-0, Meta-1 ... from left to right, and
+# PipeWire for its pictures; then mutter_remote.py, which the test talks to
+# with remote_say, and which takes the pictures `shot` names from then on.
+# The caller runs in a D-Bus session of its own (dbus-run-session).
+start_mutter() {
+    [ -d "$WL_TMP/run" ] || desktop_env
+    local sizes=("$@") monitors=() size
+    [ ${#sizes[@]} -eq 0 ] && sizes=(1024x768)
+    for size in "${sizes[@]}"; do monitors+=(--virtual-monitor "$size"); done
+    pipewire >"$WL_TMP/pipewire.log" 2>&1 &
+    WL_PIDS+=($!)
+    wireplumber >"$WL_TMP/wireplumber.log" 2>&1 &
+    WL_PIDS+=($!)
+    mutter --headless --wayland --no-x11 "${monitors[@]}" --wayland-display=wayland-vermix \
+        >"$WL_TMP/compositor.log" 2>&1 &
+    WL_PIDS+=($!)
+    WL_COMPOSITOR_PID=$!
+    local i
+    for i in $(seq 100); do
+        [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] && gdbus introspect --session -d org.gnome.Mutter.ScreenCast \
+            -o /org/gnome/Mutter/ScreenCast >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] || fail "mutter did not start"
+    export WAYLAND_DISPLAY=wayland-vermix
+    start_stand_in remote mutter_remote.py
+    shot() { mutter_shot "$1"; }
+}
+
+# remote_say COMMAND: mutter_remote.py does COMMAND; false, with its answer
+# on stderr, when it cannot.
+remote_say() { stand_in_say remote "$1"; }
+
+# mutter_shot CONNECTOR: a picture of that monitor now; prints its file.
+mutter_shot() {
+    local file
+    file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
+    remote_say "shot $1 $file" || fail "no picture of $1"
+    echo "$file"
+}
+
+# start_kwin DATA_DIR FAKE_INPUT: a headless KWin with two 1024x768 outputs,
+# Virtual-0 and Virtual-1, which reads desktop entries from DATA_DIR too;
+# then the fake input client the test talks to with input_say, and `shot`
+# taking pictures through KWin's screenshot interface. KWin's Wayland
+# permission checks are off, for the fake input only: its screenshot
+# interface still asks for a desktop entry, which this test's picture taker
+# has in a folder of the test's own. The caller runs in a D-Bus session of
+# its own (dbus-run-session).
+start_kwin() {
+    desktop_env
+    mkdir -p "$WL_TMP/data/applications" "$WL_TMP/bin"
+    # KWin takes the first entry whose Exec is the caller's executable: this
+    # one stands in for the interpreter's own (python3.11.desktop), whose id
+    # it takes.
+    local python
+    python=$(readlink -f /usr/bin/python3)
+    printf '[Desktop Entry]\nType=Application\nName=test pictures\nExec=%s\nNoDisplay=true\n%s\n' \
+        "$python" "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" \
+        >"$WL_TMP/data/applications/$(basename "$python").desktop"
+    export XDG_DATA_DIRS="$1:$WL_TMP/data:/usr/share"
+    # KWin reads the desktop entries from KDE's service cache, made here
+    # before it starts, as a Plasma session has it.
+    kbuildsycoca5 --noincremental >"$WL_TMP/sycoca.log" 2>&1 || fail "kbuildsycoca5: $(cat "$WL_TMP/sycoca.log")"
+    # A plain copy: the installed binary carries a file capability that a
+    # sandbox may refuse.
+    cp "$(command -v kwin_wayland)" "$WL_TMP/bin/kwin_wayland"
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$WL_TMP/bin/kwin_wayland" --virtual --width 1024 --height 768 \
+        --output-count 2 --socket wayland-vermix >"$WL_TMP/compositor.log" 2>&1 &
+    WL_PIDS+=($!)
+    WL_COMPOSITOR_PID=$!
+    local i
+    for i in $(seq 150); do
+        [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] && gdbus introspect --session -d org.kde.KWin \
+            -o /org/kde/KWin/ScreenShot2 >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/wayland-vermix" ] || fail "kwin_wayland did not start"
+    export WAYLAND_DISPLAY=wayland-vermix
+    start_stand_in input "$2"
+    shot() {
+        local file
+        file=$(mktemp "$WL_TMP/shot-$1-XXXXXX.png")
+        /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/kwin_shot.py" "$1" "$file" || fail "no picture of $1"
+        echo "$file"
+    }
+}
+
+# input_say COMMAND: the fake input client sends COMMAND (kwin_fake_input.cpp).
+input_say() { stand_in_say input "$1"; }
+
+# start_stand_in NAME COMMAND...: a stand-in for something of the desktop's
+# (a service on the test's session bus, an application), COMMAND reading
+# commands on stdin and answering "done COMMAND" once it printed "ready",
+# which the test talks to with stand_in_say NAME COMMAND. A Python program
+# of this folder is named by its file alone.
+declare -A WL_STAND_INS=()
+start_stand_in() {
+    local name=$1 fd i
+    shift
+    # Debian's python3, with its GObject bindings.
+    [[ $1 == *.py ]] && set -- /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/$1" "${@:2}"
+    mkfifo "$WL_TMP/$name.commands"
+    "$@" <"$WL_TMP/$name.commands" >"$WL_TMP/$name.log" 2>&1 &
+    WL_PIDS+=($!)
+    exec {fd}>"$WL_TMP/$name.commands"
+    WL_STAND_INS[$name]=$fd
+    for i in $(seq 300); do
+        grep -q '^ready' "$WL_TMP/$name.log" && return 0
+        sleep 0.1
+    done
+    fail "the stand-in $* did not start: $(cat "$WL_TMP/$name.log")"
+}
+
+# stand_in_say NAME COMMAND: the stand-in NAME does COMMAND; false, with
+# its answer on stderr, when it says it cannot ("failed COMMAND: WHY").
+stand_in_say() {
+    local seen i answer
+    seen=$(wc -l <"$WL_TMP/$1.log")
+    echo "$2" >&"${WL_STAND_INS[$1]}"
+    for i in $(seq 600); do
+        answer=$(tail -n +$((seen + 1)) "$WL_TMP/$1.log" |
+            awk -v done="done $2" -v failed="failed $2:" '$0 == done || index($0, failed) == 1 {print; exit}')
+        case $answer in
+            done*) return 0 ;;
+            failed*) echo "$answer" >&2; return 1 ;;
+        esac
+        sleep 0.1
+    done
+    fail "the stand-in $1 did not answer '$2' in 60 s: $(tail -n 5 "$WL_TMP/$1.log")"
+}
+
+# run_matching [--over-black] [OPTION...] -- OUTPUT PICTURE [OUTPUT PICTURE...]:
+# starts $vermix -turbo -seed $seed -ticks $ticks with the options given
+# (its process in $pid, its messages in $WL_TMP/vermix.err), then waits, 60 s
+# at most for each, until the n-th OUTPUT (from 0) shows exactly
+# $render's picture for seed + n over PICTURE, or over black at PICTURE's
+# size (with -black, or --over-black where the program starts black on its
+# own). Prints how soon each did.
+run_matching() {
+    local options=() over=() n=0 since expected
+    while [ "$1" != -- ]; do
+        case $1 in
+            --over-black) over=(--black) ;;
+            -black) over=(--black); options+=("$1") ;;
+            *) options+=("$1") ;;
+        esac
+        shift
+    done
+    shift
+    since=$(date +%s%N)
+    "$vermix" -turbo -seed "$seed" -ticks "$ticks" "${options[@]}" 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    while [ $# -gt 0 ]; do
+        expected=$(render_picture "$render" "$2" $((seed + n)) "$ticks" "${over[@]}")
+        wait_equal "$1" "$expected" 60 ||
+            fail "$1 is not vermix-render's picture over ${over:+black at the size of }$2: $(cat "$WL_TMP/vermix.err")"
+        echo "$1 showed vermix-render's picture $(( ($(date +%s%N) - since) / 1000000 )) ms after the start"
+        shift 2
+        n=$((n + 1))
+    done
+}
+
+# covered OUTPUT BEFORE: true when OUTPUT differs from BEFORE, a picture of
+# it uncovered.
+covered() { [ "$(differing "$(shot "$1")" "$2")" != 0 ]; }
+
+# idle_runs VERMIX OUTPUT BEFORE PRESS HOLD LET_GO: what -idle does on
+# every desktop, run just after the session's last input, OUTPUT showing
+# BEFORE while uncovered; PRESS, HOLD and LET_GO are the test's commands
+# for a key, an application that inhibits idleness, and its letting go.
+# vermix-wayland -idle 2 covers nothing at once, then covers 2 s or more
+# after that input; a key ends the run but not the watch, which covers
+# again; while an application inhibits, a key ends the run and nothing
+# covers for 5 s (more than twice the idle time); once it lets go, it
+# covers again; SIGTERM ends it with status 0, uncovered, without a word.
+# Prints how soon each cover came and went.
+idle_runs() {
+    local vermix=$1 output=$2 before=$3 press=$4 hold=$5 let_go=$6 pid took
+    WL_SINCE=$(date +%s%N)
+    "$vermix" -idle 2 -black 2>"$WL_TMP/vermix.err" &
+    pid=$!
+    WL_PIDS+=($pid)
+    covered "$output" "$before" && fail "covered at once"
+    took=$(idle_covered "the start")
+    echo "first run covered $took ms after the last input"
+    [ "$took" -ge 2000 ] || fail "covered $took ms after the last input, before 2 s"
+    $press
+    idle_uncovered "a key"
+    kill -0 $pid || fail "a key ended the idle watch: $(cat "$WL_TMP/vermix.err")"
+    took=$(idle_covered "a key ended the first run")
+    echo "second run covered $took ms after the key"
+    $hold
+    $press
+    idle_uncovered "a key"
+    sleep 5
+    covered "$output" "$before" && fail "covered while an application inhibits idleness"
+    $let_go
+    WL_SINCE=$(date +%s%N)
+    took=$(idle_covered "the inhibitor went")
+    echo "covered $took ms after the inhibitor went"
+    kill -TERM $pid
+    wait_exit $pid 30 || fail "SIGTERM did not end it with status 0"
+    covered "$output" "$before" && fail "still covered after SIGTERM"
+    [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
+    return 0
+}
+
+# idle_covered WHAT / idle_uncovered WHAT: idle_runs' waits, for $output
+# and $before, 30 s at most; the first prints the milliseconds since
+# $WL_SINCE, the second sets WL_SINCE to when the cover went.
+idle_covered() {
+    local i
+    for i in $(seq 300); do
+        covered "$output" "$before" && { echo $(( ($(date +%s%N) - WL_SINCE) / 1000000 )); return 0; }
+        sleep 0.1
+    done
+    fail "not covered 30 s after $1: $(cat "$WL_TMP/vermix.err")"
+}
+idle_uncovered() {
+    local i pressed
+    pressed=$(date +%s%N)
+    for i in $(seq 300); do
+        if ! covered "$output" "$before"; then
+            WL_SINCE=$pressed
+            echo "uncovered $(( ($(date +%s%N) - pressed) / 1000000 )) ms after $1"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "still covered 30 s after $1: $(cat "$WL_TMP/vermix.err")"
+}
+
+# wait_equal OUTPUT EXPECTED SECONDS: true once OUTPUT shows exactly the
+# picture EXPECTED within the time (a run with -ticks has done its ticks
+# and the compositor shows them); else false, with the pixels that still
+# differ on stderr. For compositors whose pictures take a while to come.
+wait_equal() {
+    local i now
+    for i in $(seq $(($3 * 2))); do
+        now=$(shot "$1")
+        [ "$(differing "$now" "$2")" = 0 ] && return 0
+        sleep 0.5
+    done
+    echo "$1 differs from $2 in $(differing "$now" "$2") pixels" >&2
     return 1
 }

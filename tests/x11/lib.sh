@@ -5,10 +5,31 @@ set -euo pipefail
 X11_TMP=$(mktemp -d)
 X11_PIDS=()
 
+# stop_processes PID...: ends the test's background processes with SIGTERM,
+# and with SIGKILL those still there after 10 s, naming them: a process that
+# hangs on its way out must not hang the test after its verdict.
+stop_processes() {
+    local pid i left
+    [ $# -gt 0 ] || return 0
+    kill "$@" 2>/dev/null || true
+    for i in $(seq 100); do
+        left=()
+        for pid in "$@"; do
+            # A child that has ended stays a zombie until waited for.
+            [ -e "/proc/$pid" ] && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ] && left+=("$pid")
+        done
+        [ ${#left[@]} -eq 0 ] && break
+        sleep 0.1
+    done
+    for pid in "${left[@]}"; do
+        echo "clean-up: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)(process $pid) did not end on SIGTERM in 10 s; killed" >&2
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
+}
+
 x11_cleanup() {
-    local pid
-    for pid in "${X11_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${X11_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    stop_processes "${X11_PIDS[@]}"
     rm -rf "$X11_TMP"
 }
 trap x11_cleanup EXIT

@@ -269,7 +269,7 @@ class Suite:
             process.wait(PATIENCE)
             return note
         finally:
-            kill_processes(processes_running(saver))
+            kill_processes(processes_running(saver, self.prefix.path))
             if process.poll() is None:
                 process.kill()
                 process.wait()

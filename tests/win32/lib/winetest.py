@@ -381,6 +381,10 @@ class WinePrefix:
         self.session = session
         self.arch = arch
         self.path = os.path.join(session.root, f"prefix-{arch}")
+        # What each program started here prints on stderr, a file each:
+        # Wine says there when the program crashed, and where.
+        self.logs = os.path.join(session.root, f"stderr-{arch}")
+        os.makedirs(self.logs, exist_ok=True)
         self.env = session.x_env()
         self.env.update({
             "WINEPREFIX": self.path,
@@ -407,8 +411,23 @@ class WinePrefix:
         env = dict(self.env)
         env.update(extra_env or {})
         kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        return subprocess.Popen(["wine", *args], env=env, **kwargs)
+        if "stderr" in kwargs:
+            return subprocess.Popen(["wine", *args], env=env, **kwargs)
+        name = f"{len(os.listdir(self.logs)):04d}.log"
+        with open(os.path.join(self.logs, name), "wb") as log:
+            log.write(f"{' '.join(args)}\n".encode())
+            log.flush()
+            return subprocess.Popen(["wine", *args], env=env, stderr=log, **kwargs)
+
+    def crashes(self):
+        """What Wine said of the programs start() ran here that crashed
+        (itself or a process it started): the command and Wine's line."""
+        said = []
+        for name in sorted(os.listdir(self.logs)):
+            with open(os.path.join(self.logs, name), encoding="utf-8", errors="replace") as f:
+                command, *lines = f.read().splitlines() or [""]
+            said += [f"{command}: {line.strip()}" for line in lines if "Unhandled" in line]
+        return said
 
     def run(self, args, timeout=60, extra_env=None):
         """Runs a Windows console program to its end; returns its standard
@@ -561,13 +580,17 @@ class Session:
         raise TestFailure(f"xwininfo -root -tree failed: {done.stderr.decode(errors='replace').strip()}")
 
 
-def processes_running(program):
-    """Process ids of live processes whose command line starts with program.
+def processes_running(program, prefix=None):
+    """Process ids of live processes whose command line starts with program,
+    only those of one Wine prefix's path when given.
 
     `wine PROGRAM` runs PROGRAM under "start.exe /exec", which waits for it
     and passes its exit code on; the Windows process itself has the
-    program's Windows path at the front of its command line."""
+    program's Windows path at the front of its command line. A path such as
+    C:\\windows\\system32\\vermix2001.scr is the same in every prefix, and
+    the tests run side by side: a test kills only its own prefix's."""
     found = []
+    wanted = f"WINEPREFIX={prefix}".encode() if prefix else None
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -578,8 +601,16 @@ def processes_running(program):
                 state = f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             continue
-        if cmdline.startswith(program) and state != "Z":
-            found.append(int(entry))
+        if not cmdline.startswith(program) or state == "Z":
+            continue
+        if wanted:
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if wanted not in f.read().split(b"\0"):
+                        continue
+            except OSError:
+                continue
+        found.append(int(entry))
     return found
 
 
@@ -629,6 +660,9 @@ class Runner:
         except Exception as error:  # a failing case must not stop the others
             self.failures.append(name)
             print(f"FAIL {self.title}: {name} ({time.monotonic() - started:.1f} s): {error}", flush=True)
+            for prefix in getattr(self.session, "prefixes", {}).values():
+                for line in prefix.crashes():
+                    print(f"     Wine, {prefix.arch}: {line}", flush=True)
             if self.session and self.session.last_screenshot and self.artifacts:
                 os.makedirs(self.artifacts, exist_ok=True)
                 path = os.path.join(self.artifacts, name.replace(" ", "_") + ".png")

@@ -49,8 +49,8 @@ wallpaper|black)
     fi
     remote_say key || fail "no key"
     wait_exit $pid 30 || fail "a key did not end it with status 0"
-    [ "$(differing "$(shot Meta-0)" "$before0")" = 0 ] || fail "Meta-0 still covered after the end"
-    [ "$(differing "$(shot Meta-1)" "$before1")" = 0 ] || fail "Meta-1 still covered after the end"
+    uncovered_after Meta-0 "$before0" "the end"
+    uncovered_after Meta-1 "$before1" "the end"
     ;;
 slideshow)
     start_mutter 1024x768 800x600
@@ -126,7 +126,7 @@ input)
     kill -0 $pid 2>/dev/null || fail "ended by a move 4 pixels from where it started"
     remote_say "move 519.5 386.5"
     wait_exit $pid 30 || fail "a move 5 pixels away did not end it with status 0"
-    [ "$(differing "$(shot Meta-0)" "$before")" = 0 ] || fail "still covered after the end"
+    uncovered_after Meta-0 "$before" "the end"
     ;;
 monitor)
     start_mutter 1024x768

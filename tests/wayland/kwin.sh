@@ -53,7 +53,7 @@ screenshot)
     [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
     input_say key
     wait_exit $pid 30 || fail "a key did not end it with status 0"
-    [ "$(differing "$(shot Virtual-0)" "$before0")" = 0 ] || fail "Virtual-0 still covered after the end"
+    uncovered_after Virtual-0 "$before0" "the end"
 
     # Not installed: no desktop entry names it, and KWin refuses.
     vermix=$built run_matching --over-black -- Virtual-0 "$before0"

@@ -459,7 +459,7 @@ idle_runs() {
     echo "covered $took ms after the inhibitor went"
     kill -TERM $pid
     wait_exit $pid 30 || fail "SIGTERM did not end it with status 0"
-    covered "$output" "$before" && fail "still covered after SIGTERM"
+    uncovered_after "$output" "$before" SIGTERM
     [ -s "$WL_TMP/vermix.err" ] && fail "unexpected messages: $(cat "$WL_TMP/vermix.err")"
     return 0
 }
@@ -476,17 +476,26 @@ idle_covered() {
     fail "not covered 30 s after $1: $(cat "$WL_TMP/vermix.err")"
 }
 idle_uncovered() {
-    local i pressed
+    local pressed
     pressed=$(date +%s%N)
+    uncovered_after "$output" "$before" "$1"
+    WL_SINCE=$pressed
+}
+
+# uncovered_after OUTPUT BEFORE WHAT: waits, 30 s at most, until OUTPUT
+# shows BEFORE again once the cover went (Mutter and KWin animate a
+# closing window away after its program has gone); prints how soon.
+uncovered_after() {
+    local i since
+    since=$(date +%s%N)
     for i in $(seq 300); do
-        if ! covered "$output" "$before"; then
-            WL_SINCE=$pressed
-            echo "uncovered $(( ($(date +%s%N) - pressed) / 1000000 )) ms after $1"
+        if ! covered "$1" "$2"; then
+            echo "$1 uncovered $(( ($(date +%s%N) - since) / 1000000 )) ms after $3"
             return 0
         fi
         sleep 0.1
     done
-    fail "still covered 30 s after $1: $(cat "$WL_TMP/vermix.err")"
+    fail "$1 still covered 30 s after $3: $(cat "$WL_TMP/vermix.err" 2>/dev/null)"
 }
 
 # wait_equal OUTPUT EXPECTED SECONDS: true once OUTPUT shows exactly the

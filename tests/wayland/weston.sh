@@ -38,13 +38,18 @@ shot() {
     echo "$file"
 }
 
-# The desktop once its panel is drawn, grey at the top left.
+# The desktop once its panel is drawn, grey at the top left, and settled:
+# weston fades it in from black as it starts, and a picture taken during
+# the fade is darker all over than the desktop the saver's end shows again.
+settled=""
 for i in $(seq 60); do
     before=$(shot)
-    [ "$(pixel_of "$before" 5 5)" != "0,0,0" ] && break
+    seen="$(pixel_of "$before" 5 5) $(pixel_of "$before" 900 600)"
+    [ "$(pixel_of "$before" 5 5)" != "0,0,0" ] && [ "$seen" = "$settled" ] && break
+    settled=$seen
     sleep 0.5
 done
-[ "$(pixel_of "$before" 5 5)" != "0,0,0" ] || fail "weston shows no panel"
+[ "$(pixel_of "$before" 5 5)" != "0,0,0" ] && [ "$seen" = "$settled" ] || fail "weston shows no settled panel"
 [ "$(identify -format '%wx%h' "$before")" = 1024x768 ] || fail "weston's output is not 1024x768"
 # Its only output, whatever the name: weston's pictures are of them all.
 run_matching --over-black -- output "$before"
@@ -55,11 +60,17 @@ wait_exit $pid 30 || fail "SIGTERM did not end it with status 0"
 # The desktop again, but for the window that draws all the time (weston
 # may fade the window out first).
 start=$(date +%s%N)
-for i in $(seq 60); do
-    changed=$(compare -metric AE -fuzz 2% "$(shot)" "$before" null: 2>&1 || true)
+for i in $(seq 120); do
+    last=$(shot)
+    changed=$(compare -metric AE -fuzz 2% "$last" "$before" null: 2>&1 || true)
     [ "$changed" -lt $((1024 * 768 / 10)) ] && break
     sleep 0.5
 done
-[ "$changed" -lt $((1024 * 768 / 10)) ] || fail "the desktop is not shown again after SIGTERM: $changed pixels differ"
+if [ "$changed" -ge $((1024 * 768 / 10)) ]; then
+    # What the screen shows instead: the saver's last picture, or black.
+    fail "the desktop is not shown again after SIGTERM: $changed pixels differ; the screen has" \
+        "$(differing "$last" "$(render_picture "$render" "$before" $seed $ticks --black)") pixels other than" \
+        "the saver's last picture, a mean of $(convert "$last" -format '%[fx:mean]' info:) (0 is black)"
+fi
 echo "the desktop shown again $(( ($(date +%s%N) - start) / 1000000 )) ms after it ended ($changed pixels differ)"
 echo ok

@@ -136,7 +136,7 @@ class Suite:
         check("X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" in entry, f"{DESKTOP_ENTRY}: {entry}")
         check("Exec=/usr/bin/vermix-wayland -idle 600" in read(AUTOSTART_ENTRY), f"{AUTOSTART_ENTRY}")
         check("ExecStart=/usr/bin/vermix-wayland -idle 600" in read(USER_UNIT), f"{USER_UNIT}")
-        # Both entries as the freedesktop.org specification has them.
+        # Both entries well formed, as desktops and autostart read them: desktop-file-validate finds nothing to say.
         for path in (DESKTOP_ENTRY, AUTOSTART_ENTRY):
             found = subprocess.run(["desktop-file-validate", os.path.join(self.root, path)], capture_output=True,
                                    text=True)

@@ -59,9 +59,9 @@ wayland=$(realpath "${VERMIX_WAYLAND:-build/release/src/wayland/vermix-wayland}"
 render=$(realpath "${VERMIX_RENDER:-build/release/src/render/vermix-render}")
 span=${1:-60}
 seed=45296789
-hz=$(getconf CLK_TCK)
 
 source tests/x11/lib.sh
+source scripts/benchmarks/span-cpu.sh
 start_xvfb 1024x768
 xvfb=${X11_PIDS[0]}
 work=$(mktemp -d /tmp/vermix-desktops.XXXXXX)
@@ -85,8 +85,6 @@ for ticks in 4000 6000 8000 10000 12000; do
 done
 [ $need -gt 0 ] || { echo "the colony is not whole after 12000 ticks" >&2; exit 1; }
 
-cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, clock ticks
-ticks_so_far() { awk '/frames per second/ {sum += $(NF - 3)} END {printf "%d", sum}' "$1"; }
 
 "$vermix" -root -turbo -seed $seed -fps 2>"$work/x11.fps" &
 x11=$!; X11_PIDS+=($x11)
@@ -115,24 +113,9 @@ for f in "${fps_files[@]}"; do
     done
 done
 
-before=(); for p in "${pids[@]}"; do before+=("$(cpu $p)"); done
-t0=(); for f in "${fps_files[@]}"; do t0+=("$(ticks_so_far "$f")"); done
-sleep "$span"
-after=(); for p in "${pids[@]}"; do after+=("$(cpu $p)"); done
-t1=(); for f in "${fps_files[@]}"; do t1+=("$(ticks_so_far "$f")"); done
+measure_span
 
-share() { awk -v c=$(($2 - $1)) -v t="$span" -v hz="$hz" 'BEGIN {printf "%5.2f%%", 100 * c / hz / t}'; }
-per_tick() { awk -v c=$(($2 - $1)) -v n="$3" -v hz="$hz" 'BEGIN {printf "%6.3f ms", 1000 * c / hz / n}'; }
-printf 'Turbo, 1024x768, 512 crawlers, %s s at each program'"'"'s own 40 ms pace (share of one core)\n' "$span"
-printf '%-34s %9s %11s %9s %11s\n' "" program "per tick" server "per tick"
-names=("vermix -turbo -root (Xvfb)" "vermix-wayland -turbo (Mutter)" "vermix-wayland -turbo (KWin)")
-for i in "${!fps_files[@]}"; do
-    n=$((t1[i] - t0[i])) p=$((2 * i)) s=$((2 * i + 1))
-    printf '%-34s %9s %11s %9s %11s\n' "${names[i]}" "$(share "${before[p]}" "${after[p]}")" \
-        "$(per_tick "${before[p]}" "${after[p]}" $n)" "$(share "${before[s]}" "${after[s]}")" \
-        "$(per_tick "${before[s]}" "${after[s]}" $n)"
-done
-printf 'ticks in the span:'; for i in "${!fps_files[@]}"; do printf ' %d' $((t1[i] - t0[i])); done; echo
+span_table "vermix -turbo -root (Xvfb)" "vermix-wayland -turbo (Mutter)" "vermix-wayland -turbo (KWin)"
 # The Debian packages' versions (kwin_wayland --version wants a display).
 printf 'versions: mutter %s, kwin %s\n' "$(dpkg-query -W -f='${Version}' mutter)" \
     "$(dpkg-query -W -f='${Version}' kwin-wayland)"

@@ -99,7 +99,7 @@ def main():
     # The test ends it with SIGTERM: the monitors' consumers go with it.
     signal.signal(signal.SIGTERM, end)
 
-    def shot(connector, file):
+    def shot_once(connector, file):
         cast = screencast("CreateSession", "/org/gnome/Mutter/ScreenCast", GLib.Variant("(a{sv})", ({},)), "(o)")[0]
         stream = screencast("RecordMonitor", cast, GLib.Variant("(sa{sv})", (connector, {})), "(o)")[0]
         screencast("Start", cast)
@@ -112,6 +112,17 @@ def main():
                             f"location={file}"], check=True, timeout=60, stdout=subprocess.DEVNULL)
         finally:
             screencast("Stop", cast)
+
+    def shot(connector, file):
+        # On a busy machine a stream's first buffer now and then fails to
+        # come (gst-launch ends with an error): a new stream is asked for.
+        for attempt in range(3):
+            try:
+                return shot_once(connector, file)
+            except subprocess.CalledProcessError:
+                if attempt == 2:
+                    raise
+                print(f"shot {connector}: the stream gave no picture, asking again", flush=True)
 
     def add(size):
         width, height = (int(v) for v in size.split("x"))
